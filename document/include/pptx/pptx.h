@@ -1,0 +1,362 @@
+// Reader and writer of .pptx presentation documents.
+//
+// All text is UTF-8 std::string. Handles (Slide, Shape, Paragraph, ...) are
+// cheap to copy and stay valid while their Presentation lives and the element
+// they refer to has not been deleted. Every operation that cannot do its work
+// throws pptx::Error with a message fit to show or log.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pptx {
+
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace detail {
+struct Package;
+struct SlidePart;
+struct LayoutPart;
+struct Node;  // wraps one XML element of a parsed part
+}  // namespace detail
+
+// ---- lengths ---------------------------------------------------------------
+
+constexpr std::int64_t EMU_PER_INCH = 914400;
+
+struct Length {
+    std::int64_t value = 0;
+    std::int64_t emu() const { return value; }
+    double inches() const { return static_cast<double>(value) / EMU_PER_INCH; }
+    friend bool operator==(Length, Length) = default;
+};
+
+// Rounds to the nearest EMU.
+Length Inches(double inches);
+Length Emu(std::int64_t emu);
+
+// ---- enumerations ----------------------------------------------------------
+
+// Values match the usual MSO_SHAPE_TYPE numbering; list_shapes relies on GROUP == 6.
+enum class ShapeType : int {
+    UNKNOWN = 0,
+    AUTO_SHAPE = 1,
+    CHART = 3,
+    FREEFORM = 5,
+    GROUP = 6,
+    EMBEDDED_OLE_OBJECT = 7,
+    LINE = 9,
+    MEDIA = 16,
+    PICTURE = 13,
+    PLACEHOLDER = 14,
+    TEXT_BOX = 17,
+    TABLE = 19,
+    GRAPHIC_FRAME = 20,  // a graphic frame holding something else (SmartArt, ...)
+    CONTENT_PART = 21,
+};
+
+enum class PP_ACTION : int {
+    NONE = 0,
+    END_SHOW = 6,
+    FIRST_SLIDE = 3,
+    HYPERLINK = 7,
+    LAST_SLIDE = 4,
+    LAST_SLIDE_VIEWED = 5,
+    NAMED_SLIDE = 101,
+    NAMED_SLIDE_SHOW = 10,
+    NEXT_SLIDE = 1,
+    OLE_VERB = 11,
+    OPEN_FILE = 102,
+    PLAY = 12,
+    PREVIOUS_SLIDE = 2,
+    RUN_MACRO = 8,
+    RUN_PROGRAM = 9,
+};
+
+enum class XL_CHART_TYPE : int {
+    BAR_CLUSTERED = 57,
+    LINE = 4,
+    XY_SCATTER = -4169,
+};
+
+class Presentation;
+class Slide;
+class Shape;
+class ShapeTree;
+
+// ---- text ------------------------------------------------------------------
+
+// The <a:rPr> element of a run.
+class RunProperties {
+public:
+    RunProperties() = default;
+    explicit RunProperties(std::shared_ptr<detail::Node> n) : node_(std::move(n)) {}
+    const std::shared_ptr<detail::Node>& node() const { return node_; }
+
+private:
+    std::shared_ptr<detail::Node> node_;
+};
+
+class Hyperlink {
+public:
+    Hyperlink() = default;
+    explicit Hyperlink(std::optional<std::string> address) : address_(std::move(address)) {}
+    // The link target (URL, file, mailto:...), or nothing when it links nowhere.
+    const std::optional<std::string>& address() const { return address_; }
+
+private:
+    std::optional<std::string> address_;
+};
+
+class Run {
+public:
+    std::string text() const;
+    void set_text(const std::string& utf8);
+    // Adds an empty <a:rPr> when the run has none: reading run actions changes the document.
+    RunProperties get_or_add_rPr();
+    Hyperlink hyperlink() const;
+
+    std::shared_ptr<detail::Node> node_;
+};
+
+class Paragraph {
+public:
+    std::string text() const;
+    std::vector<Run> runs() const;
+    Run add_run();  // an empty run at the end
+    void set_text(const std::string& utf8);
+    bool operator==(const Paragraph& o) const;
+
+    std::shared_ptr<detail::Node> node_;
+};
+
+class TextFrame {
+public:
+    std::vector<Paragraph> paragraphs() const;
+    // Paragraph texts joined with "\n"; vertical tabs for line breaks as <a:br/>.
+    std::string text() const;
+    // Replaces all paragraphs; "\n" starts a new paragraph.
+    void set_text(const std::string& utf8);
+    // Leaves one empty paragraph (keeping the first paragraph's properties).
+    void clear();
+    Paragraph add_paragraph();
+
+    std::shared_ptr<detail::Node> node_;
+};
+
+// ---- click actions ---------------------------------------------------------
+
+class ActionSetting {
+public:
+    // Click action of a run, read from its properties element; the shape gives
+    // the part against which relationship ids resolve.
+    ActionSetting(const RunProperties& rPr, const Shape& shape);
+    PP_ACTION action() const;
+    Hyperlink hyperlink() const;
+
+private:
+    PP_ACTION action_ = PP_ACTION::NONE;
+    Hyperlink hyperlink_;
+};
+
+// The click action of a shape itself.
+class ClickAction {
+public:
+    ClickAction() = default;
+    ClickAction(PP_ACTION a, Hyperlink h) : action_(a), hyperlink_(std::move(h)) {}
+    PP_ACTION action() const { return action_; }
+    const Hyperlink& hyperlink() const { return hyperlink_; }
+
+private:
+    PP_ACTION action_ = PP_ACTION::NONE;
+    Hyperlink hyperlink_;
+};
+
+// ---- pictures and media ----------------------------------------------------
+
+struct Image {
+    std::vector<unsigned char> blob;
+    std::string ext;           // "png", "jpeg", ... without the dot
+    std::string content_type;  // "image/png"
+    std::string filename;      // name of the picture's part, e.g. "image3.png"
+};
+
+struct AudioRef {
+    // Target of the audio relationship as the slide stores it, relative to the
+    // slide part (e.g. "../media/media1.m4a").
+    std::string target_ref;
+};
+
+// ---- tables ----------------------------------------------------------------
+
+class Cell {
+public:
+    std::string text() const;
+    void set_text(const std::string& utf8);
+
+    std::shared_ptr<detail::Node> node_;
+};
+
+class Table {
+public:
+    std::size_t rows() const;
+    std::size_t columns() const;
+    Cell cell(std::size_t row, std::size_t col) const;  // throws when out of range
+    // A new empty row so that it becomes row `index` (0..rows()).
+    void add_row(std::size_t index);
+    // A new empty column so that it becomes column `index` (0..columns()).
+    void add_column(std::size_t index);
+    void remove_row(std::size_t index);
+    void remove_column(std::size_t index);
+
+    std::shared_ptr<detail::Node> node_;  // the <a:tbl>
+};
+
+// ---- shapes ----------------------------------------------------------------
+
+class Shape {
+public:
+    std::string name() const;
+    void set_name(const std::string& utf8);
+    std::uint32_t shape_id() const;
+    ShapeType shape_type() const;
+    int shape_type_number() const { return static_cast<int>(shape_type()); }
+
+    bool is_group() const { return shape_type() == ShapeType::GROUP; }
+    ShapeTree shapes() const;  // members of a group; throws for other shapes
+
+    // Geometry in EMU. A placeholder without its own takes its layout's/master's.
+    std::int64_t left() const;
+    std::int64_t top() const;
+    std::int64_t width() const;
+    std::int64_t height() const;
+    void set_left(std::int64_t emu);
+    void set_top(std::int64_t emu);
+    void set_width(std::int64_t emu);
+    void set_height(std::int64_t emu);
+
+    bool has_text_frame() const;
+    bool has_chart() const;
+    bool has_table() const;
+    bool has_audio() const;  // false for groups
+
+    TextFrame text_frame() const;  // throws without a text frame
+    std::string text() const;      // throws without a text frame
+    void set_text(const std::string& utf8);
+
+    ClickAction click_action() const;
+
+    std::optional<Image> image() const;  // pictures only
+    std::string image_description() const;  // the alternate text (descr), "" when none
+    std::vector<AudioRef> get_audio() const;
+
+    Table table() const;  // throws unless has_table()
+
+    bool is_placeholder() const;
+    std::optional<std::uint32_t> placeholder_idx() const;
+
+    // Removes the shape from its slide or group.
+    void delete_shape();
+
+    bool operator==(const Shape& o) const;
+
+    std::shared_ptr<detail::Node> node_;
+    detail::SlidePart* part_ = nullptr;
+};
+
+class ShapeTree {
+public:
+    std::size_t size() const;
+    Shape operator[](std::size_t i) const;  // throws when out of range
+    std::vector<Shape> all() const;
+
+    // `prst` is a DrawingML preset geometry name ("rect", "ellipse", ...);
+    // an unknown name throws.
+    Shape add_shape(const std::string& prst, Length left, Length top, Length width, Length height);
+    Shape add_textbox(Length left, Length top, Length width, Length height);
+    Shape add_table(std::size_t rows, std::size_t cols, Length left, Length top, Length width,
+                    Length height);
+
+    std::shared_ptr<detail::Node> node_;  // <p:spTree> or <p:grpSp>
+    detail::SlidePart* part_ = nullptr;
+};
+
+// ---- slides ----------------------------------------------------------------
+
+class SlideLayout {
+public:
+    std::string name() const;
+    bool operator==(const SlideLayout& o) const { return part_ == o.part_; }
+
+    detail::LayoutPart* part_ = nullptr;
+};
+
+class Slide {
+public:
+    std::string name() const;  // "" when it has none
+    void set_name(const std::string& utf8);
+    std::uint32_t slide_id() const;
+    SlideLayout slide_layout() const;
+    ShapeTree shapes() const;
+    // Placeholder shapes by their idx attribute (a title has idx 0).
+    Shape placeholder(std::uint32_t idx) const;  // throws when absent
+    std::vector<Shape> placeholders() const;
+    bool operator==(const Slide& o) const { return part_ == o.part_; }
+
+    detail::SlidePart* part_ = nullptr;
+};
+
+class Slides {
+public:
+    std::size_t size() const;
+    Slide operator[](std::size_t i) const;  // throws when out of range
+    Slide add_slide(const SlideLayout& layout);
+
+    Presentation* prs_ = nullptr;
+};
+
+class SlideLayouts {
+public:
+    std::size_t size() const;
+    SlideLayout operator[](std::size_t i) const;
+
+    Presentation* prs_ = nullptr;
+};
+
+class Presentation {
+public:
+    // A new document from the built-in default template.
+    Presentation();
+    // Opens a deck; hostile or broken input throws Error.
+    explicit Presentation(const std::string& path);
+    ~Presentation();
+    Presentation(const Presentation&) = delete;
+    Presentation& operator=(const Presentation&) = delete;
+
+    // Writes atomically: a temp file beside the target, checked, then renamed.
+    // On failure the target stays as it was.
+    void save(const std::string& path);
+
+    Slides slides();
+    SlideLayouts slide_layouts();
+    std::int64_t slide_width() const;
+    std::int64_t slide_height() const;
+
+    void delete_slide(const Slide& slide);
+    // Position past the end places the slide last.
+    void move_slide(const Slide& slide, std::size_t position);
+
+    detail::Package& package() { return *pkg_; }
+
+private:
+    std::unique_ptr<detail::Package> pkg_;
+};
+
+}  // namespace pptx

@@ -1,0 +1,118 @@
+// The main window. Every screen is built by one of its methods and every
+// handler is one of its methods; the methods live in the folder of their
+// subsystem (shell, slides, elements, tables_charts).
+#pragma once
+
+#include <wx/wx.h>
+#include <wx/listctrl.h>
+#include <wx/gauge.h>
+#include <wx/timer.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "audio/audio.h"
+#include "pptx/pptx.h"
+
+// What the audio-extraction worker hands to the GUI thread. Shared through a
+// shared_ptr so that it outlives the window while a worker still runs.
+struct ExtractionState {
+    std::atomic<int> pro{0};
+    std::optional<std::string> filename;  // written before pro = 101 (release)
+};
+
+class Mywin : public wxFrame {
+public:
+    Mywin(wxWindow* parent, const wxString& title);
+    ~Mywin() override;
+
+    // ---- shell (program/shell) ----
+    void showpanel(wxPanel* panel);
+    void endit(wxEvent& event);
+    void openscreen();
+    void backmain(wxEvent* event = nullptr);
+    void settings(wxCommandEvent& event);
+    void savesettings(wxCommandEvent& event);
+    std::string ask(wxWindow* parent = nullptr, const std::string& message = "",
+                    const std::string& default_value = "");
+
+    // media keys on `handle`
+    void playpause(wxEvent* event = nullptr);
+    void backward(wxEvent* event = nullptr);
+    void forward(wxEvent* event = nullptr);
+    void downvolume(wxEvent* event = nullptr);
+    void upvolume(wxEvent* event = nullptr);
+    void mediainfo(wxEvent& event);
+
+    // Destroys a slot's panel (if any) and empties the slot.
+    static void destroy_slot(wxPanel*& slot);
+    // New screen panel in `slot` with the common look; returns it and fills
+    // `row` with the horizontal sizer its controls go into.
+    wxPanel* make_screen_panel(wxPanel*& slot, wxBoxSizer*& row);
+    // Adds a control to a screen row with the common flags.
+    static void add_to_row(wxBoxSizer* row, wxWindow* control, int proportion);
+    // Finishes a screen: row into a vertical sizer, sizer onto the panel.
+    static void finish_screen(wxPanel* panel, wxBoxSizer* row);
+
+    // ---- presentations and slides (program/slides) ----
+    void edit_pres(const std::string& path);
+    void edit_slide(wxEvent* event = nullptr);
+    void refresh_slides(wxEvent* event = nullptr);
+    void addslide(wxEvent& event);
+    void insert_slide(wxListEvent& event);
+    void cancelinsert(wxCommandEvent& event);
+    void slidecontext(wxEvent& event);
+    void handle_slidecontext(wxCommandEvent& event);
+    void newpres(wxCommandEvent& event);
+    void _setsave(wxCommandEvent& event);
+    void createpres(wxCommandEvent& event);
+    void openpres(wxCommandEvent& event);
+    void saveslide(wxEvent& event);
+    void closeslide(wxCommandEvent& event);
+    // Installs the editor accelerator table (after the editor's showpanel).
+    void install_editor_keys();
+    // Focused slide index of `slides`, -1 when none.
+    long focused_slide() const;
+    // Marks a row focused, then selects it, and makes sure the elements list
+    // is refilled even when the row was selected already.
+    void focus_and_select_slide(long row);
+
+    // ---- slide elements and audio (program/elements) ----
+    void edit_element(wxEvent& event);
+    void pm(wxCommandEvent& event);
+    void addshape(wxEvent* event = nullptr);
+    void insert_shape(wxListEvent& event);
+    void play_audio();
+    void checkfile(wxTimerEvent& event);
+    // Starts a positioning worker for the slide (copying what it reads first).
+    void start_positioning(const pptx::Slide& slide);
+
+    // ---- tables and charts (program/tables_charts) ----
+    void addchart();
+
+    // ---- screen slots ----
+    wxPanel* panel = nullptr;   // current full screen
+    wxPanel* panel2 = nullptr;  // sub-screen over the editor
+    wxPanel* panel3 = nullptr;  // chart information screen
+    wxAcceleratorTable accel_tbl;
+
+    // ---- controls of the open screens (owned by their panels) ----
+    wxCheckBox* cb7 = nullptr;
+    wxListCtrl* volumes = nullptr;
+    wxListCtrl* slides = nullptr;
+    wxListCtrl* slideinfo = nullptr;
+    wxListCtrl* types = nullptr;
+    wxButton* setsave = nullptr;
+    wxTextCtrl* t1 = nullptr;
+    wxGauge* progress = nullptr;
+    wxTimer* timer = nullptr;
+    wxButton* nosavebutton = nullptr;
+
+    int yib1 = 0, yib2 = 0, yib3 = 0, yib4 = 0, yib5 = 0, yib6 = 0, yib7 = 0, yib8 = 0, yib9 = 0;
+
+    // ---- audio ----
+    std::unique_ptr<audio::Stream> handle;  // current stream; empty means none
+    std::shared_ptr<ExtractionState> extraction = std::make_shared<ExtractionState>();
+};

@@ -1,0 +1,4 @@
+// Placeholder until the chart screens land.
+#include "shell/mywin.h"
+
+void Mywin::addchart() {}
