@@ -78,6 +78,12 @@ public:
     // Marks a row focused, then selects it, and makes sure the elements list
     // is refilled even when the row was selected already.
     void focus_and_select_slide(long row);
+    // Carries out the slide menu's entry of that label on the focused slide.
+    void slide_action(const wxString& label);
+    // The slide menu with fresh ids in yib1..yib9 (the caller owns it).
+    wxMenu* build_slide_menu();
+    // Runs the editor accelerator table's entry of the command's id.
+    void editor_key(wxCommandEvent& event);
 
     // ---- slide elements and audio (program/elements) ----
     void edit_element(wxEvent& event);
@@ -110,6 +116,7 @@ public:
     wxTimer* timer = nullptr;
     wxButton* nosavebutton = nullptr;
 
+    int editor_ids[7] = {};  // command ids of the editor table installed last
     int yib1 = 0, yib2 = 0, yib3 = 0, yib4 = 0, yib5 = 0, yib6 = 0, yib7 = 0, yib8 = 0, yib9 = 0;
 
     // ---- audio ----

@@ -1,0 +1,174 @@
+// Documents and their files: the new-document screen, open, save and close.
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <typeinfo>
+
+#include "appstate/appstate.h"
+#include "pptx/pptx.h"
+#include "shell/a11y.h"
+#include "shell/helpers.h"
+#include "shell/mywin.h"
+#include "slides/guard.h"
+
+#if __has_include("errorreport/report_question.h")
+#include "errorreport/report_question.h"
+#define VANDREL_HAVE_REPORT_QUESTION 1
+#else
+#include "errorreport/errorreport.h"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void notice(const wxString& message, const wxString& caption) {
+    wxMessageBox(message, caption, wxOK | wxICON_INFORMATION);
+}
+
+std::string failure_detail(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return std::string("Creating a new presentation failed: ") + typeid(e).name() + ": " + e.what();
+    } catch (...) {
+        return "Creating a new presentation failed: unknown failure";
+    }
+}
+
+void report_failure(const std::string& detail) {
+#ifdef VANDREL_HAVE_REPORT_QUESTION
+    errorreport::ask_error_report(g.log, detail);
+#else
+    // Stands in until the shared question is built.
+    errorreport::record_failure(detail);
+    const int answer = wxMessageBox(
+        "I've managed to catch an error during program execution. I can email this to the developer for you "
+        "if you'd like, but please be aware, for data protection reasons, we may see the path on which you ran "
+        "the program. Are you sure you want to email the error to the developer?",
+        "Oops.", wxYES_NO);
+    if (answer == wxYES && g.log) g.log->post();
+#endif
+}
+
+}  // namespace
+
+void Mywin::newpres(wxCommandEvent&) {
+    destroy_slot(panel);
+    wxBoxSizer* row = nullptr;
+    wxPanel* p = make_screen_panel(panel, row);
+
+    setsave = new wxButton(p, wxID_ANY, "Set Save Location");
+    setsave->Bind(wxEVT_BUTTON, guarded<wxCommandEvent>([this](wxCommandEvent& e) { _setsave(e); }));
+    setsave->Bind(wxEVT_DESTROY, [this, b = setsave](wxWindowDestroyEvent& e) {
+        if (setsave == b) setsave = nullptr;
+        e.Skip();
+    });
+    add_to_row(row, setsave, 1);
+    add_to_row(row, new wxStaticText(p, wxID_ANY, "File Name."), 1);
+    t1 = new wxTextCtrl(p, wxID_ANY, "");
+    t1->Bind(wxEVT_DESTROY, [this, t = t1](wxWindowDestroyEvent& e) {
+        if (t1 == t) t1 = nullptr;
+        e.Skip();
+    });
+    a11y::set_name(t1, "File Name.");
+    add_to_row(row, t1, 1);
+    auto* create = new wxButton(p, wxID_ANY, "Create.");
+    create->Bind(wxEVT_BUTTON, guarded<wxCommandEvent>([this](wxCommandEvent& e) { createpres(e); }));
+    add_to_row(row, create, 1);
+    auto* back = new wxButton(p, wxID_ANY, "Back.");
+    back->Bind(wxEVT_BUTTON, guarded<wxCommandEvent>([this](wxCommandEvent& e) { backmain(&e); }));
+    add_to_row(row, back, 1);
+
+    finish_screen(p, row);
+    setsave->SetFocus();
+    showpanel(p);
+}
+
+void Mywin::_setsave(wxCommandEvent&) {
+    wxDirDialog dialog(this, "Please choose a directory to save your file into.", "", wxDD_DEFAULT_STYLE);
+    wxString folder;
+    try {
+        if (dialog.ShowModal() == wxID_CANCEL) return;
+        folder = dialog.GetPath();
+    } catch (...) {
+        return;
+    }
+    setsave->SetLabel(folder);
+    Refresh();
+}
+
+void Mywin::createpres(wxCommandEvent&) {
+    const std::string folder = setsave->GetLabel().utf8_string();
+    std::error_code ec;
+    if (!fs::exists(fs::path(folder), ec)) {
+        notice("The save path is not valid.", "Error!");
+        return;
+    }
+    const std::string name = t1->GetValue().utf8_string();
+    if (name.empty()) {
+        notice("The file name is a required field", "Error!");
+        return;
+    }
+
+    std::string target;
+    try {
+        target = (fs::path(folder) / fs::path(slugify(name) + ".pptx")).string();
+    } catch (...) {
+        report_failure(failure_detail(std::current_exception()));
+        return;
+    }
+    // Replacing a file is the user's call, not a side effect of a name.
+    if (fs::exists(fs::path(target), ec)) {
+        const int answer = wxMessageBox(wxString::FromUTF8("The file " + target +
+                                                           " already exists. Do you want to replace it?"),
+                                        "Warning!", wxYES_NO | wxICON_WARNING);
+        if (answer != wxYES) return;
+    }
+
+    try {
+        pptx::Presentation doc;
+        auto layout = doc.slide_layouts()[0];
+        pptx::Slide slide = doc.slides().add_slide(layout);
+        slide.shapes()[0].set_text("First slide!");
+        slide.placeholder(1).set_text("This is a placeholder slide created by Vandrel Presentations!");
+        doc.save(target);
+    } catch (...) {
+        report_failure(failure_detail(std::current_exception()));
+        return;
+    }
+    edit_pres(target);
+}
+
+void Mywin::openpres(wxCommandEvent&) {
+    std::string path;
+    {
+        wxFileDialog dialog(this, "Please choose the presentation to open.", "", "",
+                            "Presentations (*.pptx)|*.pptx", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        try {
+            if (dialog.ShowModal() == wxID_CANCEL) return;
+            path = dialog.GetPath().utf8_string();
+        } catch (...) {
+            return;
+        }
+    }
+    edit_pres(path);
+}
+
+void Mywin::saveslide(wxEvent&) {
+    try {
+        if (!g.prs) throw pptx::Error("no open document");
+        // The layer writes beside the file and renames, so a failed save
+        // leaves the file on disk as it was.
+        g.prs->save(g.path);
+        notice("Presentation Saved.", "Yay!");
+    } catch (...) {
+        notice("Presentation Not Saved.", "Uh Oh!");
+    }
+}
+
+void Mywin::closeslide(wxCommandEvent&) { backmain(); }
