@@ -1,0 +1,96 @@
+// Start-up of the application module and its C entry for the launcher.
+#include <wx/wx.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "appstate/appstate.h"
+#include "audio/audio.h"
+#include "shell/app.h"
+#include "shell/entry.h"
+#include "shell/mywin.h"
+#include "shell/startup.h"
+#include "shell/workers.h"
+
+void VandrelApp::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor,
+                                  wxEvent& event) const {
+    try {
+        wxApp::CallEventHandler(handler, functor, event);
+    } catch (...) {
+    }
+}
+
+namespace {
+
+// The process's own arguments; the module is called without them.
+std::vector<std::string> process_args() {
+    std::vector<std::string> args;
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\0', start);
+        if (end == std::string::npos) end = all.size();
+        args.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    if (args.empty()) args.push_back("vandrel-presentation");
+    return args;
+}
+
+}  // namespace
+
+namespace program {
+
+void main() {
+    startup::choose_temp_folder();
+    startup::make_temp_folder(g.temppath);
+    startup::read_settings(startup::settings_path());
+
+    std::optional<audio::Output> output;
+    output.emplace();
+
+    std::vector<std::string> args = process_args();
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(args.size());
+
+    wxApp::SetInstance(new VandrelApp);
+    if (!wxEntryStart(argc, argv.data())) {
+        wxEntryCleanup();
+        throw std::runtime_error("Unable to initialise the GUI toolkit");
+    }
+    try {
+        if (!wxTheApp->CallOnInit()) throw std::runtime_error("The GUI application did not start");
+        std::string title = "Vandrel Presentation Version " + g.version + ". By Brannoc.";
+        g.cl = new Mywin(nullptr, wxString::FromUTF8(title));
+        if (wxTheApp->argc <= 1)
+            g.cl->openscreen();
+        else
+            g.cl->edit_pres(wxTheApp->argv[1].utf8_string());
+        wxTheApp->OnRun();
+    } catch (...) {
+        // The launcher asks its question with an application object of its own.
+        if (g.cl && wxTopLevelWindows.Find(g.cl)) delete g.cl;
+        g.cl = g.frame = nullptr;
+        workers::wait_all();
+        output.reset();
+        wxEntryCleanup();
+        throw;
+    }
+    g.cl = g.frame = nullptr;
+    // Workers may still play sound: the output stays open until they end.
+    workers::wait_all();
+    output.reset();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+}
+
+}  // namespace program
+
+extern "C" void vandrel_program_main() { program::main(); }
