@@ -120,7 +120,10 @@ void Mywin::edit_pres(const std::string& path) {
 void Mywin::install_editor_keys() {
     // Earlier tables' ids reach no key any more; drop their bindings.
     for (int& id : editor_ids) {
-        if (id != 0) Unbind(wxEVT_MENU, &Mywin::editor_key, this, id);
+        if (id != 0) {
+            Unbind(wxEVT_MENU, &Mywin::editor_key, this, id);
+            wxWindow::UnreserveControlId(id);
+        }
         id = wxWindow::NewControlId();
         Bind(wxEVT_MENU, &Mywin::editor_key, this, id);
     }

@@ -56,7 +56,8 @@ wxMenu* Mywin::build_slide_menu() {
     // The ids of the menu before are never used again: drop their bindings.
     static std::array<int, 9> previous{};
     for (int id : previous)
-        if (id != 0) Unbind(wxEVT_MENU, &Mywin::handle_slidecontext, this, id);
+        if (id != 0 && Unbind(wxEVT_MENU, &Mywin::handle_slidecontext, this, id))
+            wxWindow::UnreserveControlId(id);
     int* fields[] = {&yib1, &yib2, &yib3, &yib4, &yib5, &yib6, &yib7, &yib8, &yib9};
     for (int* f : fields) *f = wxWindow::NewControlId();
     for (std::size_t i = 0; i < previous.size(); ++i) previous[i] = *fields[i];
