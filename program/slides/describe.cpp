@@ -40,14 +40,14 @@ std::string kinds_text(const pptx::Shape& shape) {
             }
         }
     }
+    const std::optional<pptx::Image> image = shape.image();
     const bool audio = shape.has_audio();
-    if (!audio) {
-        if (std::optional<pptx::Image> image = shape.image()) {
-            kinds += "image, File name: ";
-            kinds += image->filename;
-            kinds += ", alternate text: ";
-            kinds += shape.image_description();
-        }
+    // A picture that carries audio is named by its sound alone.
+    if (image && !audio) {
+        kinds += "image, File name: ";
+        kinds += image->filename;
+        kinds += ", alternate text: ";
+        kinds += shape.image_description();  // the element's, not the picture's
     }
     if (audio) kinds += "audio, ";
 

@@ -28,6 +28,7 @@ NS = {
 }
 P = "{%s}" % NS["p"]
 A = "{%s}" % NS["a"]
+R_NS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 
 # Disagreements with the reference that were checked against the XML, each
 # with the reason; keyed by (deck, what). Everything else fails the check.
@@ -113,7 +114,34 @@ def slide_names(deck_path, ref):
     return names
 
 
-def expected_kinds(ref_shape):
+def embedded_pictures(deck_path, partname):
+    """For one slide part: cNvPr id -> file name of the picture part that the
+    shape's a:blip embeds."""
+    out = {}
+    with zipfile.ZipFile(deck_path) as z:
+        part = partname.lstrip("/")
+        folder, base = posixpath.split(part)
+        targets = {}
+        try:
+            rels = ET.fromstring(z.read(posixpath.join(folder, "_rels", base + ".rels")))
+            for r in rels:
+                if r.get("TargetMode") != "External":
+                    targets[r.get("Id")] = r.get("Target", "")
+        except KeyError:
+            pass
+        root = ET.fromstring(z.read(part))
+        for pic in root.iter(P + "pic"):
+            cnv = pic.find("p:nvPicPr/p:cNvPr", NS)
+            blip = pic.find("p:blipFill/a:blip", NS)
+            if cnv is None or blip is None:
+                continue
+            rid = blip.get("{%s}embed" % R_NS)
+            if rid in targets:
+                out.setdefault(int(cnv.get("id", "0")), posixpath.basename(targets[rid]))
+    return out
+
+
+def expected_kinds(ref_shape, pictures):
     """The kinds text that the reference's view of a shape leads to."""
     words = []
     ca = ref_shape.get("click_action") or {}
@@ -129,10 +157,9 @@ def expected_kinds(ref_shape):
     media = ref_shape.get("media") or []
     audio = any(m.get("element") == "a:audioFile" or m.get("rel_type") == "audio"
                 for m in media)
-    pic = ref_shape.get("picture")
     text = ", ".join(words) + (", " if words else "")
-    if pic is not None and not audio:
-        part = posixpath.basename(pic.get("target") or "") or pic.get("filename") or ""
+    part = pictures.get(ref_shape.get("shape_id"))
+    if ref_shape.get("xml_tag") == "pic" and part and not audio:
         text += "image, File name: %s, alternate text: %s" % (part, ref_shape.get("alt_text") or "")
     if audio:
         text += "audio, "
@@ -140,7 +167,8 @@ def expected_kinds(ref_shape):
     return text or "nothing. Cause: It is either empty or unsupported."
 
 
-def check_listing(check, got, ref, names_in_xml):
+def check_listing(check, got, ref, deck_path):
+    names_in_xml = slide_names(deck_path, ref)
     check.expect(got["slide_count"] == len(ref["slides"]), "slide count",
                  "%d, reference %d" % (got["slide_count"], len(ref["slides"])))
     check.expect(got["errors"] == 0, "errors", "%d entries failed" % got["errors"])
@@ -153,6 +181,7 @@ def check_listing(check, got, ref, names_in_xml):
         check.expect(gs["layout"] == rs["layout"], where + " layout",
                      "%r, reference %r" % (gs["layout"], rs["layout"]))
         refs = reference_elements(rs)
+        pictures = embedded_pictures(deck_path, rs["partname"])
         got_names = [e["name"] for e in gs["shapes"]]
         ref_names = [e["name"] for e in refs]
         if got_names != ref_names:
@@ -166,7 +195,7 @@ def check_listing(check, got, ref, names_in_xml):
             name = ge["name"]
             check.expect(ge["summary"].startswith(name + ": contains "), at + " summary",
                          repr(ge["summary"]))
-            kinds = expected_kinds(re_)
+            kinds = expected_kinds(re_, pictures)
             check.expect(ge["summary"] == name + ": contains " + kinds, at + " summary",
                          "%r, reference leads to %r" % (ge["summary"], name + ": contains " + kinds))
             if re_.get("has_text_frame") and re_.get("text") is not None:
@@ -227,7 +256,7 @@ def check_deck(tool, corpus, work, deck, failing):
     if got is None:
         return check
     if ref is not None:
-        check_listing(check, got, ref, slide_names(path, ref))
+        check_listing(check, got, ref, path)
 
     os.makedirs(work, exist_ok=True)
     out = os.path.join(work, "saved-" + deck)

@@ -74,7 +74,9 @@ TEST(JsonText, AnyBytesGiveValidJson) {
         // Re-encoding the decoded text gives the same literal: only invalid
         // sequences were changed, each into U+FFFD.
         EXPECT_EQ(deck_inspect::json_string(v.str()), lit);
-        if (v.str().find("\xef\xbf\xbd") == std::string::npos) EXPECT_EQ(v.str(), in);
+        if (v.str().find("\xef\xbf\xbd") == std::string::npos) {
+            EXPECT_EQ(v.str(), in);
+        }
     }
 }
 
@@ -100,8 +102,8 @@ private:
 
 const std::string kQuoted = "Box \"one\" \\ tab\there\nnew line \xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80";
 
-// Two slides: a named one with a text box and an empty box, and an unnamed one
-// without elements.
+// Two slides: a named one with a text box and an empty one, and an unnamed one
+// of another layout.
 void make_deck(const fs::path& where) {
     pptx::Presentation prs;
     ASSERT_GE(prs.slide_layouts().size(), 1u);
@@ -111,8 +113,8 @@ void make_deck(const fs::path& where) {
                                                  pptx::Inches(0.5));
     box.set_name(kQuoted);
     box.set_text("Hello\nworld");
-    pptx::Shape empty = first.shapes().add_shape("rect", pptx::Emu(10), pptx::Emu(20), pptx::Emu(30),
-                                                 pptx::Emu(40));
+    pptx::Shape empty = first.shapes().add_textbox(pptx::Emu(10), pptx::Emu(20), pptx::Emu(30),
+                                                   pptx::Emu(40));
     empty.set_name("Plain");
     prs.slides().add_slide(prs.slide_layouts()[0]);
     prs.save(where.string());
@@ -126,8 +128,7 @@ std::vector<std::string> layout_names(const fs::path& deck) {
     return names;
 }
 
-// Elements that were not listed in the element list (the first slide's
-// placeholders) are skipped by name below.
+// An entry by name; the layout's placeholders stand beside the tests' own.
 const mini_json::Value* element(const mini_json::Value& slide, const std::string& name) {
     for (const auto& e : slide["shapes"].arr()) {
         if (e["name"].str() == name) return &e;
@@ -165,7 +166,7 @@ TEST(Inspect, ReadsRowsNamesDescriptionsAndGeometry) {
     EXPECT_EQ((*plain)["top"].num(), 20);
     EXPECT_EQ((*plain)["width"].num(), 30);
     EXPECT_EQ((*plain)["height"].num(), 40);
-    // A shape has a text frame even when its text is empty.
+    // An empty text box: its empty text is read without failure.
     EXPECT_EQ((*plain)["full"].str(), "Plain: ");
     EXPECT_EQ((*plain)["summary"].str(), "Plain: contains text");
 
