@@ -1,0 +1,163 @@
+// speech::say against a real speech-dispatcher (private, capturing what it
+// would speak) and against servers that are missing or never answer.
+#include "speech/speech.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/speechd/capture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Lines = std::vector<std::string>;
+
+class SpeechCapture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (speechcapture::path().empty()) GTEST_SKIP() << "needs testing/speechd/private-speechd.sh";
+        speechcapture::clear();
+    }
+};
+
+TEST_F(SpeechCapture, TextsArriveWordForWord) {
+    // Sentence ends, shell and markup characters, and text beyond ASCII must
+    // all reach the synthesiser unchanged and in one piece.
+    const Lines texts = {
+        "Presentation Saved.",
+        "Hello. World! Is it? Yes; no: maybe.",
+        "It's \"quoted\" and 'single' too",
+        "$HOME `id` $(id) ; & | > < * ?",
+        "<b>not markup</b> &amp; &",
+        "-n starts with a dash",
+        "Ünïcödé café, Ελληνικά, русский",
+        "日本語のスライド 3 of 4",
+        "Emoji \xF0\x9F\x98\x80 end",
+    };
+    for (const auto& t : texts) {
+        ASSERT_NO_THROW(speech::say(t, false)) << t;
+        ASSERT_TRUE(speechcapture::wait_for_line(t)) << "not spoken: " << t;
+    }
+    EXPECT_EQ(speechcapture::lines(), texts);
+}
+
+TEST_F(SpeechCapture, DefaultInterruptsAndStillSpeaks) {
+    speech::say("Slide 1 of 3.");
+    ASSERT_TRUE(speechcapture::wait_for_line("Slide 1 of 3."));
+    EXPECT_EQ(speechcapture::lines(), Lines{"Slide 1 of 3."});
+}
+
+TEST_F(SpeechCapture, CallsFromManyThreadsAllArrive) {
+    // The GUI thread and positioning workers speak at the same time.
+    std::set<std::string> expected;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        for (int i = 0; i < 5; ++i) expected.insert("thread " + std::to_string(t) + " text " + std::to_string(i));
+        threads.emplace_back([t] {
+            for (int i = 0; i < 5; ++i)
+                speech::say("thread " + std::to_string(t) + " text " + std::to_string(i), false);
+        });
+    }
+    for (auto& th : threads) th.join();
+    ASSERT_TRUE(speechcapture::wait_for([&](const Lines& l) { return l.size() >= expected.size(); }));
+    auto got = speechcapture::lines();
+    EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), expected);
+    EXPECT_EQ(got.size(), expected.size());
+}
+
+TEST_F(SpeechCapture, InvalidUtf8ThrowsAndSpeaksNothing) {
+    const std::vector<std::string> bad = {
+        "\xC3",              // truncated sequence
+        "abc\x80",           // lone continuation byte
+        "\xC0\xAF",          // overlong slash
+        "\xE0\x80\xAF",      // overlong, three bytes
+        "\xED\xA0\x80",      // UTF-16 surrogate
+        "\xF4\x90\x80\x80",  // beyond U+10FFFF
+        "\xFF",
+        "caf\xE9",           // Latin-1, not UTF-8
+    };
+    for (const auto& b : bad) EXPECT_THROW(speech::say(b), speech::Error);
+    speech::say("marker", false);
+    ASSERT_TRUE(speechcapture::wait_for_line("marker"));
+    EXPECT_EQ(speechcapture::lines(), Lines{"marker"});
+}
+
+// The private server here makes every message last a second.
+class SpeechInterrupt : public SpeechCapture {};
+
+bool contains(const Lines& l, const std::string& s) { return std::find(l.begin(), l.end(), s) != l.end(); }
+
+TEST_F(SpeechInterrupt, WithoutInterruptMessagesQueue) {
+    speech::say("one", false);
+    ASSERT_TRUE(speechcapture::wait_for_line("one"));
+    speech::say("two", false);
+    ASSERT_TRUE(speechcapture::wait_for_line("two", 4000));
+    EXPECT_EQ(speechcapture::lines(), (Lines{"one", "two"}));
+}
+
+TEST_F(SpeechInterrupt, InterruptCutsOffCurrentAndQueuedSpeech) {
+    speech::say("first", false);
+    ASSERT_TRUE(speechcapture::wait_for_line("first"));
+    speech::say("second", false);  // waits behind "first"
+    speech::say("third", true);    // cuts off "first" and drops "second"
+    ASSERT_TRUE(speechcapture::wait_for_line("third", 4000));
+    // Long enough for "second" to have come out after "third" had it only
+    // been queued behind it.
+    EXPECT_FALSE(speechcapture::wait_for([](const Lines& l) { return contains(l, "second"); }, 2500));
+    EXPECT_EQ(speechcapture::lines(), (Lines{"first", "third"}));
+}
+
+class SpeechNoServer : public ::testing::Test {
+protected:
+    // Generous against a loaded machine, far below "for ever".
+    static constexpr auto kLimit = std::chrono::milliseconds(3500);
+};
+
+TEST_F(SpeechNoServer, MissingSocketThrowsQuickly) {
+    setenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/vandrel/speechd.sock", 1);
+    for (bool interrupt : {true, false}) {
+        auto start = Clock::now();
+        EXPECT_THROW(speech::say("nobody listens", interrupt), speech::Error);
+        EXPECT_LT(Clock::now() - start, kLimit);
+    }
+}
+
+TEST_F(SpeechNoServer, SilentServerTimesOut) {
+    // A socket that takes connections but never answers: the client library
+    // would wait on it for ever.
+    auto dir = std::filesystem::temp_directory_path() / ("vpspk" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    auto sock_path = (dir / "s").string();
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sock_path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(fd, 16), 0);
+    setenv("SPEECHD_ADDRESS", ("unix_socket:" + sock_path).c_str(), 1);
+
+    for (int i = 0; i < 3; ++i) {
+        auto start = Clock::now();
+        EXPECT_THROW(speech::say("hello?"), speech::Error);
+        auto took = Clock::now() - start;
+        EXPECT_LT(took, kLimit);
+        EXPECT_GE(took, std::chrono::milliseconds(1500));  // it did wait for an answer
+    }
+    // Closing the socket lets the abandoned helpers fail and finish.
+    close(fd);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
