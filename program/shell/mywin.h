@@ -91,6 +91,8 @@ public:
     // ---- slide elements and audio (program/elements) ----
     void edit_element(wxEvent& event);
     void pm(wxCommandEvent& event);
+    // Carries out the element menu's entry of this label (what `pm` dispatches).
+    void element_action(const wxString& label);
     void addshape(wxEvent* event = nullptr);
     void insert_shape(wxListEvent& event);
     void play_audio();
