@@ -9,18 +9,12 @@
 #include <typeinfo>
 
 #include "appstate/appstate.h"
+#include "errorreport/report_question.h"
 #include "pptx/pptx.h"
 #include "shell/a11y.h"
 #include "shell/helpers.h"
 #include "shell/mywin.h"
 #include "slides/guard.h"
-
-#if __has_include("errorreport/report_question.h")
-#include "errorreport/report_question.h"
-#define VANDREL_HAVE_REPORT_QUESTION 1
-#else
-#include "errorreport/errorreport.h"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -40,20 +34,7 @@ std::string failure_detail(std::exception_ptr failure) {
     }
 }
 
-void report_failure(const std::string& detail) {
-#ifdef VANDREL_HAVE_REPORT_QUESTION
-    errorreport::ask_error_report(g.log, detail);
-#else
-    // Stands in until the shared question is built.
-    errorreport::record_failure(detail);
-    const int answer = wxMessageBox(
-        "I've managed to catch an error during program execution. I can email this to the developer for you "
-        "if you'd like, but please be aware, for data protection reasons, we may see the path on which you ran "
-        "the program. Are you sure you want to email the error to the developer?",
-        "Oops.", wxYES_NO);
-    if (answer == wxYES && g.log) g.log->post();
-#endif
-}
+void report_failure(const std::string& detail) { errorreport::ask_error_report(g.log, detail); }
 
 }  // namespace
 
