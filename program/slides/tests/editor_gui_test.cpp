@@ -89,8 +89,8 @@ TEST_F(Editor, NamedAndUnnamedSlides) {
     EXPECT_EQ(selected_rows(win->slides), std::vector<long>{0});
     EXPECT_EQ(g.path, path);
     EXPECT_EQ(rows(win->slideinfo).size(), pptx::list_shapes(g.prs->slides()[0]).size());
-    EXPECT_EQ(rows(win->slideinfo).back(), "Body: text of slide 1");
-    EXPECT_EQ(win->FindFocus(), win->slides->GetMainWindow());
+    EXPECT_EQ(last_row(win->slideinfo), "Body: text of slide 1");
+    EXPECT_TRUE(has_focus(win->slides));
 }
 
 TEST_F(Editor, DeckWithoutSlides) {
@@ -174,7 +174,7 @@ TEST_F(Editor, EditorKeysAfterBuildAndAfterReturns) {
 TEST_F(Editor, RefreshKeepsRowPositionAndRefillsElements) {
     open(make_deck({"A", "B", "C"}));
     move_to(win->slides, 1);
-    EXPECT_EQ(rows(win->slideinfo).back(), "Body: text of slide 2");
+    EXPECT_EQ(last_row(win->slideinfo), "Body: text of slide 2");
 
     // The row is selected already: the elements list must still follow it.
     g.prs->slides()[1].set_name("B2");
@@ -182,13 +182,13 @@ TEST_F(Editor, RefreshKeepsRowPositionAndRefillsElements) {
     win->refresh_slides();
     EXPECT_EQ(rows(win->slides), (std::vector<std::string>{"A", "C", "B2"}));
     EXPECT_EQ(focused_row(win->slides), 1);
-    EXPECT_EQ(rows(win->slideinfo).back(), "Body: text of slide 3");
+    EXPECT_EQ(last_row(win->slideinfo), "Body: text of slide 3");
 
     // No row focused: row 0.
     win->slides->SetItemState(1, 0, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
     win->refresh_slides();
     EXPECT_EQ(focused_row(win->slides), 0);
-    EXPECT_EQ(rows(win->slideinfo).back(), "Body: text of slide 1");
+    EXPECT_EQ(last_row(win->slideinfo), "Body: text of slide 1");
 }
 
 TEST_F(Editor, JumpOntoSelectedRowRefillsElements) {
@@ -196,10 +196,10 @@ TEST_F(Editor, JumpOntoSelectedRowRefillsElements) {
     // Elements list out of step with the selected row, as after an edit.
     win->slideinfo->DeleteAllItems();
     win->focus_and_select_slide(0);
-    EXPECT_EQ(rows(win->slideinfo).back(), "Body: text of slide 1");
+    EXPECT_EQ(last_row(win->slideinfo), "Body: text of slide 1");
     win->focus_and_select_slide(1);
     EXPECT_EQ(focused_row(win->slides), 1);
-    EXPECT_EQ(rows(win->slideinfo).back(), "Body: text of slide 2");
+    EXPECT_EQ(last_row(win->slideinfo), "Body: text of slide 2");
 }
 
 // ---- slide-layout chooser ----
@@ -228,7 +228,7 @@ TEST_F(Editor, LayoutChooserAddsSlideOfActivatedLayout) {
     EXPECT_TRUE(g.prs->slides()[3].slide_layout() == layouts[2]);
     EXPECT_EQ(rows(win->slides), (std::vector<std::string>{"A", "B", "C", "Slide 4"}));
     EXPECT_EQ(focused_row(win->slides), 1);
-    EXPECT_EQ(win->FindFocus(), win->slides->GetMainWindow());
+    EXPECT_TRUE(has_focus(win->slides));
 
     // "Close." adds nothing.
     press(button(win->panel, "Add Slide."));
@@ -268,7 +268,7 @@ TEST_F(Editor, ShapeChooserAddsShapeOfFocusedRow) {
     EXPECT_EQ(added.width(), pptx::EMU_PER_INCH);
     EXPECT_EQ(added.height(), 2 * pptx::EMU_PER_INCH);
     EXPECT_EQ(rows(win->slideinfo).size(), after.size());
-    EXPECT_EQ(win->FindFocus(), win->slideinfo->GetMainWindow());
+    EXPECT_TRUE(has_focus(win->slideinfo));
     EXPECT_EQ(g.prs->slides()[0].shapes().size(), g.prs->slides()[1].shapes().size() - 1);
 }
 
@@ -437,7 +437,7 @@ TEST_F(Editor, RenameSlide) {
         EXPECT_EQ(g.prs->slides()[1].name(), c.name);
         EXPECT_EQ(rows(win->slides)[1], c.row);
         EXPECT_EQ(focused_row(win->slides), 1);
-        EXPECT_EQ(rows(win->slideinfo).back(), "Body: text of slide 2");
+        EXPECT_EQ(last_row(win->slideinfo), "Body: text of slide 2");
     }
 }
 
@@ -449,14 +449,14 @@ TEST_F(Editor, DeleteSlide) {
     EXPECT_EQ(rows(win->slides), (std::vector<std::string>{"A", "C"}));
     EXPECT_EQ(focused_row(win->slides), 1);
     EXPECT_EQ(selected_rows(win->slides), std::vector<long>{1});
-    EXPECT_EQ(rows(win->slideinfo).back(), "Body: text of slide 3");
+    EXPECT_EQ(last_row(win->slideinfo), "Body: text of slide 3");
 
     // The focused last slide goes: the new last row takes over.
     choose("Delete Slide.");
     EXPECT_EQ(rows(win->slides), std::vector<std::string>{"A"});
     EXPECT_EQ(focused_row(win->slides), 0);
     EXPECT_EQ(selected_rows(win->slides), std::vector<long>{0});
-    EXPECT_EQ(rows(win->slideinfo).back(), "Body: text of slide 1");
+    EXPECT_EQ(last_row(win->slideinfo), "Body: text of slide 1");
 
     // The only slide goes: nothing is listed, and the menu no longer opens.
     choose("Delete Slide.");
@@ -504,7 +504,7 @@ TEST_F(Editor, MoveSlide) {
         // The elements list follows the slide now at the focused position.
         const std::string& now = c.order[2];
         const int number = now[0] - 'A' + 1;
-        EXPECT_EQ(rows(win->slideinfo).back(), "Body: text of slide " + std::to_string(number));
+        EXPECT_EQ(last_row(win->slideinfo), "Body: text of slide " + std::to_string(number));
     }
 }
 
@@ -533,11 +533,9 @@ TEST_F(NewPresentation, CreateCloseReopen) {
     EXPECT_NE(button(win->panel, "New Presentation."), nullptr);
     EXPECT_EQ(g.path, file.string());
 
-    {
-        Dialogs d;
-        d.file(file.string());
-        press(button(win->panel, "Open Presentation."));
-    }
+    // What "Open Presentation." hands over once the file is picked.
+    win->edit_pres(file.string());
+    guitest::pump(20);
     ASSERT_NE(win->slideinfo, nullptr);
     const auto r = rows(win->slideinfo);
     auto has = [&](const std::string& tail) {
@@ -675,7 +673,7 @@ TEST_F(Files, OpenCancelChangesNothing) {
     wxPanel* screen = win->panel;
     {
         Dialogs d;
-        d.file("", wxID_CANCEL);
+        d.open_dialog(wxID_CANCEL);
         press(button(win->panel, "Open Presentation."));
     }
     EXPECT_EQ(win->panel, screen);

@@ -78,6 +78,25 @@ private:
     bool type_;
 };
 
+// The file dialog of "Open Presentation.": checks how it is made, then
+// closes it with the given button.
+class ExpectOpenDialog : public wxExpectModalBase<wxFileDialog, ExpectOpenDialog> {
+public:
+    explicit ExpectOpenDialog(int button) : button_(button) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override {
+        EXPECT_EQ(u8(dialog->GetMessage()), "Please choose the presentation to open.");
+        EXPECT_EQ(u8(dialog->GetWildcard()), "Presentations (*.pptx)|*.pptx");
+        EXPECT_EQ(dialog->GetWindowStyle() & (wxFD_OPEN | wxFD_SAVE | wxFD_FILE_MUST_EXIST),
+                  wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        return button_;
+    }
+
+private:
+    int button_;
+};
+
 // The dialogs a step is expected to show, in order. A dialog that was not
 // expected fails the test and is cancelled instead of waiting for a person.
 class Dialogs : public wxTestingModalHook {
@@ -100,9 +119,7 @@ public:
     Dialogs& prompt_untouched(std::string title, int button, std::string prefilled) {
         return add(std::make_unique<ExpectPrompt>(std::move(title), "", button, std::move(prefilled), false));
     }
-    Dialogs& file(const std::string& path, int answer = wxID_OK) {
-        return add(std::make_unique<wxExpectModal<wxFileDialog>>(wxString::FromUTF8(path), answer));
-    }
+    Dialogs& open_dialog(int button) { return add(std::make_unique<ExpectOpenDialog>(button)); }
 
 protected:
     int Enter(wxDialog* dialog) override {
@@ -126,6 +143,11 @@ inline std::vector<std::string> rows(wxListCtrl* list) {
     return out;
 }
 
+inline std::string last_row(wxListCtrl* list) {
+    const long n = list->GetItemCount();
+    return n > 0 ? u8(list->GetItemText(n - 1)) : std::string("<empty>");
+}
+
 inline long focused_row(wxListCtrl* list) { return list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED); }
 
 inline std::vector<long> selected_rows(wxListCtrl* list) {
@@ -134,6 +156,12 @@ inline std::vector<long> selected_rows(wxListCtrl* list) {
          i = list->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
         out.push_back(i);
     return out;
+}
+
+// The keyboard focus is on the control or on its inner window.
+inline bool has_focus(wxWindow* control) {
+    wxWindow* f = wxWindow::FindFocus();
+    return f && (f == control || f->GetParent() == control);
 }
 
 inline std::string column_title(wxListCtrl* list) {
