@@ -161,7 +161,10 @@ TEST_F(MainWindow, StartScreenHasFourButtonsInOrderWithFocusOnNew) {
         if (i > 0) EXPECT_GT(b->GetPosition().x, kids[i - 1]->GetPosition().x);
     }
     EXPECT_TRUE(has_gtk_focus(win, kids[0]));
-    // fitted to the row and centred
+    // fitted to the row: every button gets at least its own width
+    for (wxWindow* k : kids) EXPECT_GE(k->GetSize().x, k->GetBestSize().x) << k->GetLabel();
+    EXPECT_GE(win->GetClientSize().x, win->panel->GetBestSize().x);
+    // centred
     wxRect screen = wxGetClientDisplayRect();
     wxRect r = win->GetRect();
     EXPECT_NEAR(r.x + r.width / 2, screen.x + screen.width / 2, 40);
@@ -306,6 +309,7 @@ TEST_F(MainWindow, SettingsScreenShowsAndStoresTheSettings) {
         EXPECT_EQ(win->volumes->GetSelectedItemCount(), 1);
         auto kids = children_of(win->panel);
         ASSERT_EQ(kids.size(), 3u);
+        for (wxWindow* k : kids) EXPECT_GE(k->GetSize().x, k->GetBestSize().x) << k->GetLabel();
         EXPECT_EQ(kids[2]->GetLabel(), "Save.");
 
         bool summary = g.summary;
