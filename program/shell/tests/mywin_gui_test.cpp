@@ -10,9 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
+#include <typeinfo>
 
 #include "appstate/appstate.h"
 #include "gui_test.h"
+#include "shell/a11y.h"
 #include "shell/app.h"
 #include "shell/mkm.h"
 #include "shell/mywin.h"
@@ -77,6 +80,11 @@ private:
 
 std::vector<wxWindow*> children_of(wxWindow* w) {
     return {w->GetChildren().begin(), w->GetChildren().end()};
+}
+
+std::string atk_name(GtkWidget* w) {
+    const char* n = atk_object_get_name(gtk_widget_get_accessible(w));
+    return n ? n : "";
 }
 
 // The GTK focus widget inside the window, which holds also when no window
@@ -295,6 +303,7 @@ TEST_F(MainWindow, SettingsScreenShowsAndStoresTheSettings) {
         ASSERT_NE(win->volumes, nullptr);
         EXPECT_EQ(win->cb7->GetLabel(), "Show only summaries, no text for shapes.");
         EXPECT_EQ(win->cb7->GetName(), "Show only summaries, not full text for shapes.");
+        EXPECT_EQ(atk_name(win->cb7->GetHandle()), "Show only summaries, not full text for shapes.");
         EXPECT_EQ(win->cb7->GetValue(), g.summary);
         EXPECT_TRUE(has_gtk_focus(win, win->cb7));
         EXPECT_EQ(win->volumes->GetName(), "Default volume.");
@@ -390,6 +399,7 @@ struct Prompt {
     long insertion = -1, last = -1;
     wxSize field_size;
     wxString field_name;
+    std::string atk;
     bool focus_in_field = false;
     bool resizable = false;
 };
@@ -407,6 +417,7 @@ protected:
         p_->last = d->input->GetLastPosition();
         p_->field_size = d->input->GetSize();
         p_->field_name = d->input->GetName();
+        p_->atk = atk_name(d->input->GetHandle());
         p_->focus_in_field = !d->input->IsMultiLine();
         p_->resizable = d->HasFlag(wxRESIZE_BORDER);
         if (!type_.empty()) d->SetValue(type_);
@@ -427,6 +438,7 @@ TEST_F(MainWindow, AskShowsPromptAndReturnsFieldTextWhicheverButton) {
     EXPECT_EQ(p.title, "Please enter which slide this should now become");
     EXPECT_EQ(p.caption, "Please enter which slide this should now become");
     EXPECT_EQ(p.field_name, "Please enter which slide this should now become");
+    EXPECT_EQ(p.atk, "Please enter which slide this should now become");
     EXPECT_EQ(p.field_size, wxSize(400, 300));
     EXPECT_TRUE(p.focus_in_field);
     EXPECT_TRUE(p.resizable);
@@ -482,3 +494,49 @@ TEST(Application, FailingHandlerEndsQuietly) {
 }
 
 }  // namespace
+
+// ---- accessible names of generic lists ----
+
+namespace {
+
+AtkObject* list_focus_accessible(wxListCtrl* list) {
+    for (wxWindow* c : list->GetChildren())
+        if (std::string_view(typeid(*c).name()).ends_with("wxListMainWindow"))
+            return gtk_widget_get_accessible(c->m_wxwindow);
+    return nullptr;
+}
+
+std::string str(const char* s) { return s ? s : ""; }
+
+}  // namespace
+
+TEST(ListAnnouncement, FollowsFocusedRowAndKeepsOwnName) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "lists");
+    auto* list = new wxListCtrl(frame, wxID_ANY, wxDefaultPosition, wxSize(300, 200), wxLC_REPORT);
+    list->InsertColumn(0, "Slides.");
+    list->InsertColumn(1, "Notes.");
+    for (const char* t : {"Title", "Agenda", "End"}) list->InsertItem(list->GetItemCount(), t);
+    list->SetItem(1, 1, "two items");
+    a11y::set_name(list, "Slides list.");
+    a11y::track_rows(list);
+    AtkObject* acc = list_focus_accessible(list);
+    ASSERT_NE(acc, nullptr);
+    EXPECT_EQ(str(atk_object_get_description(acc)), "Slides list.");
+    EXPECT_EQ(str(atk_object_get_name(acc)), "Slides list.");  // no current row yet
+
+    list->SetItemState(1, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+    list->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    guitest::pump(30);
+    EXPECT_EQ(str(atk_object_get_name(acc)), "Agenda, two items, 2 of 3");
+
+    list->SetItemState(2, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+    list->SetItemState(2, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    guitest::pump(30);
+    EXPECT_EQ(str(atk_object_get_name(acc)), "End, 3 of 3");
+
+    list->DeleteAllItems();
+    guitest::pump(30);
+    EXPECT_EQ(str(atk_object_get_name(acc)), "Slides list.");
+    frame->Destroy();
+    guitest::pump(10);
+}
