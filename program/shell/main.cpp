@@ -71,7 +71,7 @@ void main() {
 
     wxApp::SetInstance(new VandrelApp);
     if (!wxEntryStart(argc, argv.data())) {
-        wxEntryCleanup();
+        // wxEntryStart has cleaned up after itself
         throw std::runtime_error("Unable to initialise the GUI toolkit");
     }
     try {

@@ -179,5 +179,24 @@ finally:
         proc.kill()
         proc.wait()
 
+# ---- run 3: a file named temp: portable, nothing can be stored ----
+work3 = tempfile.mkdtemp(prefix="vp-atspi-")
+with open(os.path.join(work3, "temp"), "w") as f:
+    f.write("not a folder")
+proc = start(work3, work3)
+try:
+    app = wait_for(lambda: app_of(proc.pid) if start_buttons(app_of(proc.pid)) == START else None)
+    check(app is not None, "run 3 shows the start screen")
+    if app is not None:
+        press([b for b in controls(app, pyatspi.ROLE_PUSH_BUTTON) if b.name == "Exit!"][0])
+    rc = proc.wait(timeout=15)
+    check(rc == 0, "run 3 ends normally: %r" % rc)
+    check(open(os.path.join(work3, "temp")).read() == "not a folder", "the temp file is left alone")
+    check(not os.path.exists(os.path.join(work3, ".cache", "vandrel-presentation")), "run 3 uses no other folder")
+finally:
+    if proc.poll() is None:
+        proc.kill()
+        proc.wait()
+
 print("failures:", len(failures))
 sys.exit(1 if failures else 0)
