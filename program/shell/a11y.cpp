@@ -2,6 +2,9 @@
 
 #include <wx/toplevel.h>
 
+#include <string_view>
+#include <typeinfo>
+
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
 #include <wx/generic/listctrl.h>
@@ -19,7 +22,7 @@ namespace {
 wxWindow* list_main_window(wxWindow* win) {
     if (!dynamic_cast<wxGenericListCtrl*>(win)) return win;
     for (wxWindow* child : win->GetChildren())
-        if (wxString(child->GetClassInfo()->GetClassName()) == "wxListMainWindow") return child;
+        if (std::string_view(typeid(*child).name()).ends_with("wxListMainWindow")) return child;
     return win;
 }
 

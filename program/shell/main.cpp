@@ -42,6 +42,14 @@ std::vector<std::string> process_args() {
     return args;
 }
 
+// The path to open. The toolkit decodes its argument copies by the locale,
+// which garbles a UTF-8 file name under the C locale; the process's own bytes
+// are the file's name, so they are used unless the toolkit took options out.
+std::string first_argument(const std::vector<std::string>& raw) {
+    if (static_cast<size_t>(wxTheApp->argc) == raw.size() && raw.size() > 1) return raw[1];
+    return wxTheApp->argv[1].utf8_string();
+}
+
 }  // namespace
 
 namespace program {
@@ -54,15 +62,16 @@ void main() {
     std::optional<audio::Output> output;
     output.emplace();
 
-    std::vector<std::string> args = process_args();
+    const std::vector<std::string> args = process_args();
+    std::vector<std::string> copies = args;  // the toolkit may rearrange its copy
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
     int argc = static_cast<int>(args.size());
 
     wxApp::SetInstance(new VandrelApp);
     if (!wxEntryStart(argc, argv.data())) {
-        wxEntryCleanup();
+        // wxEntryStart has cleaned up after itself
         throw std::runtime_error("Unable to initialise the GUI toolkit");
     }
     try {
@@ -72,7 +81,7 @@ void main() {
         if (wxTheApp->argc <= 1)
             g.cl->openscreen();
         else
-            g.cl->edit_pres(wxTheApp->argv[1].utf8_string());
+            g.cl->edit_pres(first_argument(args));
         wxTheApp->OnRun();
     } catch (...) {
         // The launcher asks its question with an application object of its own.

@@ -1,5 +1,7 @@
 #include "shell/mkm.h"
 
+#include "shell/a11y.h"
+
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -10,7 +12,7 @@ mkm::mkm(wxWindow* parent, const wxString& title, const wxString& caption,
     auto* label = new wxStaticText(this, -1, caption);
     auto* field = new wxTextCtrl(this, -1);
     field->SetInitialSize(wxSize(400, 300));
-    field->SetName(title);
+    a11y::set_name(field, title);
     field->AppendText(default_value);
     wxSizer* buttons = CreateButtonSizer(wxOK | wxCANCEL);
     auto* sizer = new wxBoxSizer(wxVERTICAL);

@@ -87,6 +87,9 @@ void Mywin::showpanel(wxPanel* p) {
     p->Fit();
     p->Layout();
     p->Update();
+    // On GTK the first Show lays the single child out to the frame's old
+    // size before Fit can measure it; fit once before so the frame grows.
+    if (!IsShown()) Fit();
     Show();
     Fit();
     Update();
@@ -101,6 +104,9 @@ void Mywin::endit(wxEvent&) {
     startup::empty_folder(g.temppath);
     startup::write_settings(startup::settings_path());
     Destroy();
+    // The window goes at idle time; a click that came through the
+    // accessibility bus brings no toolkit event that would start it.
+    wxWakeUpIdle();
 }
 
 // ---- start screen ----
