@@ -207,7 +207,7 @@ def settings_roundtrip(launcher, home):
 
 
 def main():
-    launcher, make_deck = sys.argv[1], sys.argv[2]
+    launcher, make_deck = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     home = tempfile.mkdtemp(prefix="vp-e2e-")
     try:
         for step in (lambda: walk_slides(launcher, make_deck, home),
