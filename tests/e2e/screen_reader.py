@@ -152,6 +152,11 @@ def walk_slides(launcher, make_deck, home):
         app.key(KEY_UP)
         name = wait_for(lambda: app.focused_name() if app.focused_name() == expected[1] else None, 5)
         check(name == expected[1], "Up reads %r (got %r)" % (expected[1], app.focused_name()))
+        # Tab to the elements list: it describes the slide now focused.
+        app.key(KEY_TAB)
+        name = wait_for(lambda: app.focused_name() if "Title of slide 2" in (app.focused_name() or "") else None, 5)
+        check(name is not None and name.endswith(", 1 of 2") and ": Title of slide 2" in name,
+              "elements list reads the second slide's first element (got %r)" % app.focused_name())
         app.press(pyatspi.ROLE_PUSH_BUTTON, "Close.")
         app.press(pyatspi.ROLE_PUSH_BUTTON, "Exit!")
         check(app.wait_exit() == 0, "Exit! ends the program")
