@@ -446,6 +446,9 @@ ShapeType Shape::shape_type() const {
     if (l == "grpSp") return ShapeType::GROUP;
     if (l == "contentPart") return ShapeType::CONTENT_PART;
     if (l == "cxnSp") return ShapeType::LINE;
+    // A table or chart says more about itself than the placeholder it fills.
+    if (l == "graphicFrame" && has_table()) return ShapeType::TABLE;
+    if (l == "graphicFrame" && has_chart()) return ShapeType::CHART;
     if (ph_of(n)) return ShapeType::PLACEHOLDER;
     if (l == "sp") {
         if (std::string_view(child(nv_props(n), "cNvSpPr").attribute("txBox").value()) == "1") return ShapeType::TEXT_BOX;
