@@ -67,8 +67,11 @@ class App:
                    XDG_STATE_HOME=os.path.join(home, ".state"),
                    VANDREL_UPDATE_URL="", VANDREL_ERROR_REPORT_URL="")
         self.proc = subprocess.Popen([launcher] + args, cwd=home, env=env)
-        self.app = wait_for(self._find_app, 20)
-        if self.app is None:
+        self.app = wait_for(lambda: self._find_app() or (self.proc.poll() is not None and "ended"), 20)
+        if self.app == "ended":
+            raise RuntimeError("the program ended (status %s) before showing a window" % self.proc.returncode)
+        if not self.app:
+            self.proc.kill()
             raise RuntimeError("the program never showed up on the accessibility bus")
 
     def _find_app(self):

@@ -654,6 +654,18 @@ TEST_F(NewPresentation, CreationFailureAsksErrorReport) {
     EXPECT_EQ(g.prs.get(), before);
 }
 
+TEST_F(NewPresentation, FolderDialogCancelKeepsLabel) {
+    wxCommandEvent none;
+    win->newpres(none);
+    win->setsave->SetLabel(wxString::FromUTF8(dir.string()));
+    {
+        Dialogs d;
+        d.folder_dialog(wxID_CANCEL);
+        press(win->setsave);
+    }
+    EXPECT_EQ(u8(win->setsave->GetLabel()), dir.string());
+}
+
 TEST_F(NewPresentation, BackAndSecondFolderChoice) {
     win->openscreen();
     press(button(win->panel, "New Presentation."));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/listctrl.h>
+#include <wx/dirdlg.h>
 #include <wx/testing.h>
 #include <wx/wx.h>
 
@@ -97,6 +98,21 @@ private:
     int button_;
 };
 
+// The folder dialog of "Set Save Location".
+class ExpectFolderDialog : public wxExpectModalBase<wxDirDialog, ExpectFolderDialog> {
+public:
+    explicit ExpectFolderDialog(int button) : button_(button) {}
+
+protected:
+    int OnInvoked(wxDirDialog* dialog) const override {
+        EXPECT_EQ(u8(dialog->GetMessage()), "Please choose a directory to save your file into.");
+        return button_;
+    }
+
+private:
+    int button_;
+};
+
 // The dialogs a step is expected to show, in order. A dialog that was not
 // expected fails the test and is cancelled instead of waiting for a person.
 class Dialogs : public wxTestingModalHook {
@@ -119,6 +135,7 @@ public:
     Dialogs& prompt_untouched(std::string title, int button, std::string prefilled) {
         return add(std::make_unique<ExpectPrompt>(std::move(title), "", button, std::move(prefilled), false));
     }
+    Dialogs& folder_dialog(int button) { return add(std::make_unique<ExpectFolderDialog>(button)); }
     Dialogs& open_dialog(int button) { return add(std::make_unique<ExpectOpenDialog>(button)); }
 
 protected:
