@@ -10,6 +10,7 @@ Usage: screen_reader.py LAUNCHER MAKE_DECK   (inside a session with the
 accessibility bus, on its own display).
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -23,6 +24,7 @@ from gi.repository import Atspi  # noqa: E402
 import pyatspi  # noqa: E402
 
 KEY_DOWN, KEY_UP, KEY_TAB = 0xFF54, 0xFF52, 0xFF09
+CONTROL_L_KEYCODE = 37
 failures = []
 
 
@@ -122,6 +124,28 @@ class App:
         Atspi.generate_keyboard_event(keysym, None, Atspi.KeySynthType.SYM)
         time.sleep(0.3)
 
+    def ctrl(self, letter):
+        self.point_at_window()
+        # Control held by its key code (Control_L is 37 in the X server's
+        # default map), the letter by its key symbol.
+        Atspi.generate_keyboard_event(CONTROL_L_KEYCODE, None, Atspi.KeySynthType.PRESS)
+        Atspi.generate_keyboard_event(ord(letter), None, Atspi.KeySynthType.SYM)
+        Atspi.generate_keyboard_event(CONTROL_L_KEYCODE, None, Atspi.KeySynthType.RELEASE)
+        time.sleep(0.3)
+
+    def label_shown(self, text):
+        return any(a.getRole() == pyatspi.ROLE_LABEL and a.name == text for a in walk(self.app))
+
+    def answer_box(self, text, timeout=8):
+        """Waits for a message box with this text and presses its OK button."""
+        if not wait_for(lambda: self.label_shown(text), timeout):
+            return False
+        ok = wait_for(lambda: self.find(pyatspi.ROLE_PUSH_BUTTON, "OK") or self.find(pyatspi.ROLE_PUSH_BUTTON, "_OK"), 5)
+        if ok is None:
+            return False
+        ok.queryAction().doAction(0)
+        return wait_for(lambda: not self.label_shown(text), 5)
+
     def point_at_window(self):
         for a in walk(self.app):
             if a.getRole() == pyatspi.ROLE_FRAME:
@@ -160,6 +184,19 @@ def walk_slides(launcher, make_deck, home):
         name = wait_for(lambda: app.focused_name() if "Title of slide 2" in (app.focused_name() or "") else None, 5)
         check(name is not None and name.endswith(", 1 of 2") and ": Title of slide 2" in name,
               "elements list reads the second slide's first element (got %r)" % app.focused_name())
+        # The editor's own keys: Ctrl+S saves, Ctrl+A opens the layout chooser,
+        # and both still work after coming back from the chooser.
+        app.ctrl("s")
+        check(app.answer_box("Presentation Saved."), "Ctrl+S in the editor saves")
+        app.ctrl("a")
+        chooser = wait_for(lambda: app.find(pyatspi.ROLE_PUSH_BUTTON, "Add Slide.") is None and
+                           re.search(r", 1 of \d+$", app.focused_name() or "") and app.focused_name(), 5)
+        check(bool(chooser), "Ctrl+A opens the slide-layout chooser on its first layout (got %r)"
+              % app.focused_name())
+        app.press(pyatspi.ROLE_PUSH_BUTTON, "Close.")
+        wait_for(lambda: app.find(pyatspi.ROLE_PUSH_BUTTON, "Add Slide."), 5)
+        app.ctrl("s")
+        check(app.answer_box("Presentation Saved."), "Ctrl+S still saves after the chooser closed")
         app.press(pyatspi.ROLE_PUSH_BUTTON, "Close.")
         app.press(pyatspi.ROLE_PUSH_BUTTON, "Exit!")
         check(app.wait_exit() == 0, "Exit! ends the program")
