@@ -271,8 +271,10 @@ private:
     }
 
     // How long the rest from `at` takes at the present rate, with a margin.
+    // Some OpenAL versions cap the pitch at 10, so no faster rate is assumed.
     std::chrono::steady_clock::duration expected_locked(std::int64_t at) const {
-        double seconds = bytes_to_seconds(length_ - at) * rate_ / frequency_ + 2.0;
+        double speed = std::min(frequency_ / rate_, 10.0);
+        double seconds = bytes_to_seconds(length_ - at) / speed + 2.0;
         return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(std::min(seconds, 1e7)));
     }

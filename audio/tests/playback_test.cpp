@@ -256,14 +256,16 @@ TEST(Seek, FiveSecondsForwardAndBackWhilePlaying) {
         ASSERT_TRUE(advanced(0.25));
         s->stop();
     });
-    // The pieces heard, in order, from 50 ms windows that hold one piece.
+    // The pieces heard, in order, from 40 ms windows; a piece counts when
+    // two windows in a row hold it, since a window across a jump mixes two.
     std::vector<int> heard;
     auto left = r.channel(0);
-    const std::size_t window = r.rate / 20;
+    const std::size_t window = r.rate / 25;
+    int previous = -1;
     for (std::size_t w = 0; w + window <= left.size(); w += window) {
-        if (rms(left, w, w + window) < 0.05) continue;
-        int k = piece_of(frequency(left, r.rate, w, w + window));
-        if (k >= 0 && (heard.empty() || heard.back() != k)) heard.push_back(k);
+        int k = rms(left, w, w + window) < 0.05 ? -1 : piece_of(frequency(left, r.rate, w, w + window));
+        if (k >= 0 && k == previous && (heard.empty() || heard.back() != k)) heard.push_back(k);
+        previous = k;
     }
     EXPECT_EQ(heard, (std::vector<int>{1, 6, 1})) << testing::PrintToString(heard);
 }
