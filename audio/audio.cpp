@@ -320,9 +320,9 @@ Output::~Output() {
 }
 
 std::unique_ptr<Stream> Stream::open(const std::string& path) {
-    detail::Pcm pcm = detail::decode_file(path);
     std::shared_ptr<Device> device = current_device();
     if (!device) throw Error("no audio output is open");
+    detail::Pcm pcm = detail::decode_file(path);
     return std::make_unique<AlStream>(std::move(device), std::move(pcm));
 }
 
