@@ -3,6 +3,9 @@
 // streams at once.
 #include <gtest/gtest.h>
 
+#include <AL/alc.h>
+#include <AL/alext.h>
+
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -380,6 +383,29 @@ TEST(PlayBlocking, ReturnsWhenAnotherThreadPausesOrStops) {
         EXPECT_LT(took, 1.0);
         EXPECT_FALSE(s->is_playing());
     }
+}
+
+TEST(PlayBlocking, GivesUpWhenTheDeviceStopsAdvancing) {
+    audio::Output out;
+    auto s = audio::Stream::open(tone_file("short.wav", 440, 0.3));
+    ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
+    ASSERT_TRUE(device);
+    ASSERT_TRUE(alcIsExtensionPresent(device, "ALC_SOFT_pause_device"));
+    auto pause_device = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(device, "alcDevicePauseSOFT"));
+    auto resume_device = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(device, "alcDeviceResumeSOFT"));
+    std::thread stall([&] {
+        std::this_thread::sleep_for(50ms);
+        pause_device(device);
+    });
+    auto t0 = std::chrono::steady_clock::now();
+    s->play_blocking();
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    stall.join();
+    resume_device(device);
+    // The rest of the tone plus the 2 second margin, and not much more.
+    EXPECT_GT(took, 2.0);
+    EXPECT_LT(took, 3.5);
+    EXPECT_FALSE(s->is_playing());
 }
 
 TEST(Streams, SeveralAtOnceFromTwoThreads) {
