@@ -540,3 +540,26 @@ TEST(ListAnnouncement, FollowsFocusedRowAndKeepsOwnName) {
     frame->Destroy();
     guitest::pump(10);
 }
+
+TEST(Application, FailingDeferredCallEndsQuietly) {
+    wxAppConsole* old = wxApp::GetInstance();
+    auto* app = new VandrelApp;  // kept: only its dispatch is used
+    wxApp::SetInstance(old);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "x");
+    int after = 0;
+    wxApp::SetInstance(app);
+    frame->CallAfter([] { throw std::runtime_error("deferred failure"); });
+    frame->CallAfter([&after] { after = 1; });
+    bool threw = false;
+    try {
+        app->ProcessPendingEvents();
+    } catch (...) {
+        threw = true;
+    }
+    wxApp::SetInstance(old);
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(after, 1);
+    EXPECT_TRUE(app->OnExceptionInMainLoop());  // the loop goes on after any other failure
+    frame->Destroy();
+    guitest::pump(10);
+}
