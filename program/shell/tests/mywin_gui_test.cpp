@@ -166,7 +166,9 @@ TEST_F(MainWindow, StartScreenHasFourButtonsInOrderWithFocusOnNew) {
         EXPECT_EQ(item->GetProportion(), 1);
         EXPECT_EQ(item->GetFlag(), wxEXPAND | wxALL);
         EXPECT_EQ(item->GetBorder(), 5);
-        if (i > 0) EXPECT_GT(b->GetPosition().x, kids[i - 1]->GetPosition().x);
+        if (i > 0) {
+            EXPECT_GT(b->GetPosition().x, kids[i - 1]->GetPosition().x);
+        }
     }
     EXPECT_TRUE(has_gtk_focus(win, kids[0]));
     // fitted to the row: every button gets at least its own width
