@@ -10,4 +10,9 @@ public:
     // handler ends without a message and the program goes on.
     void CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor,
                           wxEvent& event) const override;
+    // Deferred calls (CallAfter) do not pass through CallEventHandler: a
+    // failing one ends quietly and the rest still run.
+    void ProcessPendingEvents() override;
+    // A failure that escapes dispatch elsewhere ends quietly too.
+    bool OnExceptionInMainLoop() override { return true; }
 };

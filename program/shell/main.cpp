@@ -24,6 +24,17 @@ void VandrelApp::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor
     }
 }
 
+void VandrelApp::ProcessPendingEvents() {
+    for (;;) {
+        try {
+            wxApp::ProcessPendingEvents();
+            return;
+        } catch (...) {
+            // the failing event is gone; go on with the others
+        }
+    }
+}
+
 namespace {
 
 // The process's own arguments; the module is called without them.

@@ -1,4 +1,4 @@
-// The pieces of start-up and exit that touch the file system: portable mode,
+// The steps of start-up and exit that touch the file system: portable mode,
 // the temp folder and settings.dat. Each step is best effort and never throws.
 #pragma once
 

@@ -166,7 +166,9 @@ TEST_F(MainWindow, StartScreenHasFourButtonsInOrderWithFocusOnNew) {
         EXPECT_EQ(item->GetProportion(), 1);
         EXPECT_EQ(item->GetFlag(), wxEXPAND | wxALL);
         EXPECT_EQ(item->GetBorder(), 5);
-        if (i > 0) EXPECT_GT(b->GetPosition().x, kids[i - 1]->GetPosition().x);
+        if (i > 0) {
+            EXPECT_GT(b->GetPosition().x, kids[i - 1]->GetPosition().x);
+        }
     }
     EXPECT_TRUE(has_gtk_focus(win, kids[0]));
     // fitted to the row: every button gets at least its own width
@@ -537,6 +539,29 @@ TEST(ListAnnouncement, FollowsFocusedRowAndKeepsOwnName) {
     list->DeleteAllItems();
     guitest::pump(30);
     EXPECT_EQ(str(atk_object_get_name(acc)), "Slides list.");
+    frame->Destroy();
+    guitest::pump(10);
+}
+
+TEST(Application, FailingDeferredCallEndsQuietly) {
+    wxAppConsole* old = wxApp::GetInstance();
+    auto* app = new VandrelApp;  // kept: only its dispatch is used
+    wxApp::SetInstance(old);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "x");
+    int after = 0;
+    wxApp::SetInstance(app);
+    frame->CallAfter([] { throw std::runtime_error("deferred failure"); });
+    frame->CallAfter([&after] { after = 1; });
+    bool threw = false;
+    try {
+        app->ProcessPendingEvents();
+    } catch (...) {
+        threw = true;
+    }
+    wxApp::SetInstance(old);
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(after, 1);
+    EXPECT_TRUE(app->OnExceptionInMainLoop());  // the loop goes on after any other failure
     frame->Destroy();
     guitest::pump(10);
 }
