@@ -1,6 +1,10 @@
 // The presentation editor in a real window: lists, chooser, slide menu,
 // new documents, open, save and close.
 #include <unistd.h>
+#include <zip.h>
+
+#include <deque>
+#include <regex>
 
 #include "gui_fixture.h"
 #include "slides/describe.h"
@@ -27,6 +31,38 @@ void expect_elements_match(Mywin* win, std::size_t index, bool summary) {
         EXPECT_EQ(focused_row(win->slideinfo), 0);
         EXPECT_EQ(selected_rows(win->slideinfo), std::vector<long>{0});
     }
+}
+
+// Copies a deck without its slide layouts (and so without slides of them):
+// the master keeps no layout list and no layout relationship.
+void write_without_layouts(const std::string& src, const std::string& dst) {
+    int err = 0;
+    zip_t* in = zip_open(src.c_str(), ZIP_RDONLY, &err);
+    ASSERT_NE(in, nullptr);
+    zip_t* out = zip_open(dst.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(out, nullptr);
+    std::deque<std::string> keep;  // buffers live until the archive is written
+    for (zip_int64_t i = 0; i < zip_get_num_entries(in, 0); ++i) {
+        const std::string name = zip_get_name(in, i, 0);
+        if (name.rfind("ppt/slideLayouts/", 0) == 0) continue;
+        zip_stat_t st;
+        zip_stat_index(in, i, 0, &st);
+        std::string data(st.size, '\0');
+        zip_file_t* f = zip_fopen_index(in, i, 0);
+        zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
+        if (name == "[Content_Types].xml")
+            data = std::regex_replace(data, std::regex("<Override PartName=\"/ppt/slideLayouts/[^>]*/>"), "");
+        if (name.find("slideMasters/_rels/") != std::string::npos)
+            data = std::regex_replace(data, std::regex("<Relationship [^>]*slideLayouts/[^>]*/>"), "");
+        if (name.find("slideMasters/slideMaster") != std::string::npos && name.find("_rels") == std::string::npos)
+            data = std::regex_replace(data, std::regex("<p:sldLayoutIdLst>[\\s\\S]*?</p:sldLayoutIdLst>"), "");
+        keep.push_back(std::move(data));
+        zip_source_t* source = zip_source_buffer(out, keep.back().data(), keep.back().size(), 0);
+        zip_file_add(out, name.c_str(), source, ZIP_FL_OVERWRITE);
+    }
+    zip_discard(in);
+    ASSERT_EQ(zip_close(out), 0);
 }
 
 }  // namespace
@@ -237,6 +273,24 @@ TEST_F(Editor, LayoutChooserAddsSlideOfActivatedLayout) {
     EXPECT_EQ(g.prs->slides().size(), 4u);
     EXPECT_EQ(rows(win->slides).size(), 4u);
     EXPECT_EQ(focused_row(win->slides), 1);
+}
+
+TEST_F(Editor, LayoutChooserOfDeckWithoutLayouts) {
+    pptx::Presentation doc;
+    const std::string full = (dir / "full.pptx").string(), bare = (dir / "bare.pptx").string();
+    doc.save(full);
+    write_without_layouts(full, bare);
+    open(bare);
+    ASSERT_NE(win->slides, nullptr);
+    ASSERT_EQ(g.prs->slide_layouts().size(), 0u);
+    press(button(win->panel, "Add Slide."));
+    ASSERT_NE(win->panel2, nullptr);
+    EXPECT_EQ(win->types->GetItemCount(), 0);
+    EXPECT_EQ(focused_row(win->types), -1);
+    press(button(win->panel2, "Close."));
+    EXPECT_EQ(win->panel2, nullptr);
+    EXPECT_TRUE(win->panel->IsShown());
+    EXPECT_EQ(g.prs->slides().size(), 0u);
 }
 
 // ---- shape-type chooser ----
