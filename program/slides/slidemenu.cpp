@@ -1,11 +1,12 @@
 // The slides list's context menu and its nine actions on the focused slide.
 #include <wx/menu.h>
 
-#include <array>
 #include <cctype>
 #include <climits>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "appstate/appstate.h"
 #include "pptx/geometry.h"
@@ -52,35 +53,45 @@ void Mywin::slidecontext(wxEvent&) {
     PopupMenu(menu.get());
 }
 
+namespace {
+// The entries of the menu built last, by command id. The handler finds the
+// chosen label here, so it does not depend on the popup menu still existing
+// when the toolkit delivers the command.
+std::vector<std::pair<int, wxString>> last_entries;
+}  // namespace
+
 wxMenu* Mywin::build_slide_menu() {
     // The ids of the menu before are never used again: drop their bindings.
-    static std::array<int, 9> previous{};
-    for (int id : previous)
-        if (id != 0 && Unbind(wxEVT_MENU, &Mywin::handle_slidecontext, this, id))
-            wxWindow::UnreserveControlId(id);
+    for (const auto& [id, label] : last_entries)
+        if (Unbind(wxEVT_MENU, &Mywin::handle_slidecontext, this, id)) wxWindow::UnreserveControlId(id);
+    last_entries.clear();
     int* fields[] = {&yib1, &yib2, &yib3, &yib4, &yib5, &yib6, &yib7, &yib8, &yib9};
     for (int* f : fields) *f = wxWindow::NewControlId();
-    for (std::size_t i = 0; i < previous.size(); ++i) previous[i] = *fields[i];
     for (int* f : fields) Bind(wxEVT_MENU, &Mywin::handle_slidecontext, this, *f);
+    const std::pair<int, const char*> entries[] = {
+        {yib6, "Add shape."},
+        {yib7, "Add table."},
+        {yib8, "Add text box."},
+        {yib9, "Add chart."},
+        {yib1, "View Slide Information."},
+        {yib2, "Rename Slide."},
+        {yib3, "Delete Slide."},
+        {yib4, "Move Slide."},
+        {yib5, "Audio Positioning."},
+    };
     auto* menu = new wxMenu;
-    menu->Append(yib6, "Add shape.");
-    menu->Append(yib7, "Add table.");
-    menu->Append(yib8, "Add text box.");
-    menu->Append(yib9, "Add chart.");
-    menu->Append(yib1, "View Slide Information.");
-    menu->Append(yib2, "Rename Slide.");
-    menu->Append(yib3, "Delete Slide.");
-    menu->Append(yib4, "Move Slide.");
-    menu->Append(yib5, "Audio Positioning.");
+    for (const auto& [id, label] : entries) {
+        menu->Append(id, label);
+        last_entries.emplace_back(id, label);
+    }
     return menu;
 }
 
 void Mywin::handle_slidecontext(wxCommandEvent& event) {
     try {
         wxString label;
-        auto* menu = dynamic_cast<wxMenu*>(event.GetEventObject());
-        if (wxMenuItem* item = menu ? menu->FindItem(event.GetId()) : nullptr)
-            label = item->GetItemLabelText();
+        for (const auto& [id, text] : last_entries)
+            if (id == event.GetId()) label = text;
         slide_action(label);
     } catch (...) {
     }
