@@ -2,6 +2,7 @@
 // new documents, open, save and close.
 #include <unistd.h>
 #include <zip.h>
+#include <wx/uiaction.h>
 
 #include <deque>
 #include <regex>
@@ -346,6 +347,35 @@ TEST_F(Editor, SlideMenuEntries) {
                                      win->yib3, win->yib4, win->yib5}));
     std::unique_ptr<wxMenu> again(win->build_slide_menu());
     EXPECT_NE(again->GetMenuItems()[0]->GetId(), ids[0]);
+}
+
+// The real popup menu, driven by the keyboard: the fifth entry is chosen.
+TEST_F(Editor, PopupMenuChoiceReachesItsAction) {
+    open(make_deck({"Agenda"}));
+    win->Raise();
+    win->slides->SetFocus();
+    guitest::pump(100);
+    auto slide = g.prs->slides()[0];
+    const std::string text = "Slide name: Agenda, Layout: " + slide.slide_layout().name() +
+                             ", Shapes: " + std::to_string(pptx::list_shapes(slide).size()) + ".";
+    wxTimer keys;
+    int step = 0;
+    keys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxUIActionSimulator sim;
+        if (step++ < 5) sim.Char(WXK_DOWN);
+        else {
+            sim.Char(WXK_RETURN);
+            keys.Stop();
+        }
+    });
+    keys.Start(150);
+    Dialogs d;
+    d.box(text, "Information.");
+    wxContextMenuEvent ev(wxEVT_CONTEXT_MENU, win->slides->GetId());
+    ev.SetEventObject(win->slides);
+    win->slides->GetEventHandler()->ProcessEvent(ev);
+    guitest::pump(100);
+    keys.Stop();
 }
 
 TEST_F(Editor, AddTable) {
