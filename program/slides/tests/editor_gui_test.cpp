@@ -821,6 +821,23 @@ TEST_F(Files, SaveTwiceThenFailedSavesLeaveFileAsItWas) {
     EXPECT_EQ(rows(win->slides)[0], "A");  // the editor stays as it was
 }
 
+TEST_F(Files, NonAsciiPathOpensAndSavesToTheSameFile) {
+    const std::string path = make_deck({"A"}, "Pr\xc3\xa4sentation \xe6\x97\xa5.pptx");
+    open(path);
+    ASSERT_NE(win->slides, nullptr);
+    EXPECT_EQ(g.path, path);
+    g.prs->slides()[0].set_name("Saved");
+    {
+        Dialogs d;
+        d.box("Presentation Saved.", "Yay!");
+        press(button(win->panel, "Save."));
+    }
+    EXPECT_EQ(pptx::Presentation(path).slides()[0].name(), "Saved");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Pr\xc3\xa4sentation \xe6\x97\xa5.pptx"});
+}
+
 TEST_F(Files, CloseKeepsDocumentAndAsksNothing) {
     const std::string path = make_deck({"A"});
     open(path);
