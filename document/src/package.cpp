@@ -22,7 +22,7 @@ namespace {
 constexpr std::uint64_t MAX_TOTAL = 2ull << 30;     // inflated bytes over all parts
 constexpr std::uint64_t MAX_ENTRIES = 100000;
 constexpr std::uint64_t RATIO_FLOOR = 1u << 20;     // entries above this size ...
-constexpr std::uint64_t MAX_RATIO = 1000;           // ... may not inflate more than this
+constexpr std::uint64_t MAX_RATIO = 500;            // ... may not inflate more than this
 constexpr int MAX_DEPTH = 256;
 
 const unsigned int PARSE_OPTS = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration |
