@@ -298,6 +298,7 @@ def check_deck(tool, corpus, work, deck, failing):
     if r.returncode != 0:
         check.fail("run", "exit status %d: %s" % (r.returncode, r.stderr.decode("utf-8", "replace").strip()))
         return check
+    check.expect(r.stderr == b"", "run", "wrote on stderr: %r" % r.stderr[:300])
     got = parse_json(check, "run", r.stdout)
     if got is None:
         return check
