@@ -17,6 +17,12 @@ trap 'rm -rf "$seeds" "$work"' EXIT
 corpus=${VANDREL_CORPUS:-../shared/corpus}
 if [[ -d "$corpus" ]]; then
   find "$corpus" -maxdepth 1 -type f \( -name '*.ppt?' -o -name '*.pot?' -o -name '*.pps?' \) -exec cp {} "$seeds"/ \;
+  # Slide XML too: the target puts inputs that are no zip into a deck as its first slide.
+  for deck in "$seeds"/*; do
+    unzip -Z1 "$deck" 2>/dev/null | grep -E '^ppt/slides/slide[0-9]+\.xml$' | head -n 3 | while read -r member; do
+      unzip -p "$deck" "$member" > "$seeds/$(basename "$deck").$(basename "$member")" 2>/dev/null || true
+    done
+  done
 else
   echo "doc-checks: no corpus at $corpus; fuzzing without seeds"
 fi

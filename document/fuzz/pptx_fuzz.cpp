@@ -1,7 +1,9 @@
 // libFuzzer target: any bytes, opened as a deck, walked the way the program walks it, saved.
 #include <unistd.h>
+#include <zip.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -16,7 +18,36 @@ std::string work_dir() {
     fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
     fs::path d = base / ("vpdoc-fuzz-" + std::to_string(::getpid()));
     fs::create_directories(d);
+    static const fs::path keep = d;
+    std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(keep, ec);
+    });
     return d.string();
+}
+
+// Inputs that are no zip archive become the first slide of a small valid deck,
+// so that the XML handling gets fuzzed and not only the zip reader.
+bool write_as_slide(const std::string& dir, const std::string& path, const std::uint8_t* data, std::size_t size) {
+    static const std::string base = [&] {
+        std::string b = dir + "/base.pptx";
+        pptx::Presentation p;
+        auto s = p.slides().add_slide(p.slide_layouts()[0]);
+        s.shapes()[0].set_text("x");
+        p.save(b);
+        return b;
+    }();
+    std::filesystem::copy_file(base, path, std::filesystem::copy_options::overwrite_existing);
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), 0, &err);
+    if (!z) return false;
+    zip_source_t* src = zip_source_buffer(z, data, size, 0);
+    if (!src || zip_file_add(z, "ppt/slides/slide1.xml", src, ZIP_FL_OVERWRITE) < 0) {
+        if (src) zip_source_free(src);
+        zip_discard(z);
+        return false;
+    }
+    return zip_close(z) == 0;
 }
 
 }  // namespace
@@ -24,10 +55,12 @@ std::string work_dir() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string dir = work_dir();
     const std::string in = dir + "/in.pptx", out = dir + "/out.pptx";
-    if (FILE* f = std::fopen(in.c_str(), "wb")) {
+    if (size >= 2 && data[0] == 'P' && data[1] == 'K') {
+        FILE* f = std::fopen(in.c_str(), "wb");
+        if (!f) return 0;
         std::fwrite(data, 1, size, f);
         std::fclose(f);
-    } else
+    } else if (!write_as_slide(dir, in, data, size))
         return 0;
     try {
         pptx::Presentation p(in);
