@@ -21,8 +21,10 @@ namespace {
 
 constexpr std::uint64_t MAX_TOTAL = 2ull << 30;     // inflated bytes over all parts
 constexpr std::uint64_t MAX_ENTRIES = 100000;
-constexpr std::uint64_t RATIO_FLOOR = 1u << 20;     // entries above this size ...
-constexpr std::uint64_t MAX_RATIO = 500;            // ... may not inflate more than this
+// Large entries may not inflate further than this; honest pictures (EMF) reach
+// several hundred to one, so only the far end of what deflate can do is refused.
+constexpr std::uint64_t RATIO_FLOOR = 16u << 20;
+constexpr std::uint64_t MAX_RATIO = 1000;
 constexpr int MAX_DEPTH = 256;
 
 const unsigned int PARSE_OPTS = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration |
@@ -401,9 +403,9 @@ static std::string doc_prefix_for(pugi::xml_node root, const char* kind) {
 }
 
 static void rename_prefixes(pugi::xml_node n, const std::string& p, const std::string& a, const std::string& r) {
-    auto fix = [&](std::string_view q) -> std::string {
-        auto pre = prefix_of(std::string(q).c_str());
-        std::string l(local(std::string(q).c_str()));
+    auto fix = [&](const char* q) -> std::string {
+        std::string pre(prefix_of(q));
+        std::string l(local(q));
         if (pre == "p" && p != "p") return p + ":" + l;
         if (pre == "a" && a != "a") return a + ":" + l;
         if (pre == "r" && r != "r") return r + ":" + l;

@@ -24,10 +24,10 @@ void collect(pugi::xml_node container, std::vector<pugi::xml_node>& out) {
         else if (l == "AlternateContent") {
             // We read the Fallback branch, which holds what a reader without the
             // newer extensions shows (a picture for a 3-D model or ink); the first
-            // Choice only when there is no Fallback.
-            auto branch = child(c, "Fallback");
-            if (!branch) branch = child(c, "Choice");
-            collect(branch, out);
+            // Choice only when the Fallback is missing or holds no shape.
+            std::size_t before = out.size();
+            collect(child(c, "Fallback"), out);
+            if (out.size() == before) collect(child(c, "Choice"), out);
         }
     }
 }
@@ -459,7 +459,8 @@ ShapeType Shape::shape_type() const {
         auto nvpr = child(nv_props(n), "nvPr");
         for (auto c = nvpr.first_child(); c; c = c.next_sibling()) {
             auto cl = c.type() == pugi::node_element ? local(c) : std::string_view();
-            if (cl == "videoFile" || cl == "audioFile" || cl == "quickTimeFile" || cl == "wavAudioFile") return ShapeType::MEDIA;
+            if (cl == "videoFile" || cl == "audioFile" || cl == "quickTimeFile" || cl == "wavAudioFile" || cl == "audioCd")
+                return ShapeType::MEDIA;
         }
         if (descendant(child(nvpr, "extLst"), "media")) return ShapeType::MEDIA;
         return ShapeType::PICTURE;

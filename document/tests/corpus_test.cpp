@@ -19,11 +19,12 @@ struct Json {
     double n = 0;
     std::string s;
     std::vector<Json> a;
-    std::vector<std::pair<std::string, Json>> o;
+    std::vector<std::string> keys;
+    std::vector<Json> vals;
     const Json& operator[](const std::string& k) const {
-        static Json none;
-        for (auto& [key, v] : o)
-            if (key == k) return v;
+        static const Json none;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] == k) return vals[i];
         return none;
     }
 };
@@ -78,7 +79,8 @@ struct JsonParser {
                 std::string k = str();
                 ws();
                 ++i;  // :
-                j.o.emplace_back(k, value());
+                j.keys.push_back(k);
+                j.vals.push_back(value());
                 ws();
                 if (t[i++] == '}') break;
             }

@@ -28,11 +28,17 @@ NS = {
 }
 P = "{%s}" % NS["p"]
 A = "{%s}" % NS["a"]
+MC = "{http://schemas.openxmlformats.org/markup-compatibility/2006}"
 R_NS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 
 # Disagreements with the reference that were checked against the XML, each
 # with the reason; keyed by (deck, what). Everything else fails the check.
 KNOWN = {
+    # The run's a:hlinkClick has an empty r:id and no action: a link that goes
+    # nowhere. The reference lists it as a hyperlink; our layer reads no click
+    # action from it, so the run adds no "link".
+    ("poi-2411-Performance_Up.pptx", "slide 2 element 2 (Text Box 3) summary"):
+        "empty a:hlinkClick read as no action",
 }
 
 
@@ -114,34 +120,46 @@ def slide_names(deck_path, ref):
     return names
 
 
-def embedded_pictures(deck_path, partname):
-    """For one slide part: cNvPr id -> file name of the picture part that the
-    shape's a:blip embeds."""
-    out = {}
-    with zipfile.ZipFile(deck_path) as z:
-        part = partname.lstrip("/")
-        folder, base = posixpath.split(part)
-        targets = {}
-        try:
-            rels = ET.fromstring(z.read(posixpath.join(folder, "_rels", base + ".rels")))
-            for r in rels:
-                if r.get("TargetMode") != "External":
+class SlideXml:
+    """What the comparison needs from one slide part's own XML."""
+
+    def __init__(self, deck_path, partname):
+        self.pictures = {}        # cNvPr id -> file name of the picture (part or link target)
+        self.bare_shapes = set()  # cNvPr ids of p:sp without a p:txBody
+        self.alternate = set()    # names of shapes inside mc:AlternateContent
+        with zipfile.ZipFile(deck_path) as z:
+            part = partname.lstrip("/")
+            folder, base = posixpath.split(part)
+            targets = {}
+            try:
+                rels = ET.fromstring(z.read(posixpath.join(folder, "_rels", base + ".rels")))
+                for r in rels:
                     targets[r.get("Id")] = r.get("Target", "")
-        except KeyError:
-            pass
-        root = ET.fromstring(z.read(part))
+            except KeyError:
+                pass
+            root = ET.fromstring(z.read(part))
         for pic in root.iter(P + "pic"):
             cnv = pic.find("p:nvPicPr/p:cNvPr", NS)
             blip = pic.find("p:blipFill/a:blip", NS)
             if cnv is None or blip is None:
                 continue
-            rid = blip.get("{%s}embed" % R_NS)
-            if rid in targets:
-                out.setdefault(int(cnv.get("id", "0")), posixpath.basename(targets[rid]))
-    return out
+            for how in ("embed", "link"):
+                rid = blip.get("{%s}%s" % (R_NS, how))
+                if rid in targets:
+                    name = posixpath.basename(targets[rid].replace("\\", "/"))
+                    self.pictures.setdefault(int(cnv.get("id", "0")), name)
+                    break
+        for sp in root.iter(P + "sp"):
+            cnv = sp.find("p:nvSpPr/p:cNvPr", NS)
+            if cnv is not None and sp.find("p:txBody", NS) is None:
+                self.bare_shapes.add(int(cnv.get("id", "0")))
+        for ac in root.iter(MC + "AlternateContent"):
+            for el in ac.iter():
+                if el.tag.endswith("}cNvPr") and el.get("name") is not None:
+                    self.alternate.add(el.get("name"))
 
 
-def expected_kinds(ref_shape, pictures):
+def expected_kinds(ref_shape, xml):
     """The kinds text that the reference's view of a shape leads to."""
     words = []
     ca = ref_shape.get("click_action") or {}
@@ -151,20 +169,44 @@ def expected_kinds(ref_shape, pictures):
         words.append("chart")
     if "table" in ref_shape:
         words.append("table")
-    if ref_shape.get("has_text_frame"):
+    if has_text_frame(ref_shape, xml):
         words.append("text")
         words.extend("link" for h in ref_shape.get("hyperlinks") or [])
     media = ref_shape.get("media") or []
     audio = any(m.get("element") == "a:audioFile" or m.get("rel_type") == "audio"
                 for m in media)
     text = ", ".join(words) + (", " if words else "")
-    part = pictures.get(ref_shape.get("shape_id"))
-    if ref_shape.get("xml_tag") == "pic" and part and not audio:
-        text += "image, File name: %s, alternate text: %s" % (part, ref_shape.get("alt_text") or "")
+    picture = xml.pictures.get(ref_shape.get("shape_id"))
+    if ref_shape.get("xml_tag") == "pic" and picture and not audio:
+        text += "image, File name: %s, alternate text: %s" % (picture, ref_shape.get("alt_text") or "")
     if audio:
         text += "audio, "
     text = text.rstrip(", ")
     return text or "nothing. Cause: It is either empty or unsupported."
+
+
+def has_text_frame(ref_shape, xml):
+    # The reference's reader gives every p:sp a text frame, with or without a
+    # p:txBody; ours has one only where the XML has one.
+    if ref_shape.get("xml_tag") == "sp" and ref_shape.get("shape_id") in xml.bare_shapes:
+        return False
+    return bool(ref_shape.get("has_text_frame"))
+
+
+def pair_elements(check, where, got, refs, xml):
+    """Pairs our element list with the reference's. Shapes inside
+    mc:AlternateContent, which the reference's reader skips, are left out."""
+    pairs, j = [], 0
+    for e in got:
+        if j < len(refs) and e["name"] == refs[j]["name"]:
+            pairs.append((e, refs[j]))
+            j += 1
+        elif e["name"] in xml.alternate:
+            print("note: %s: %r is inside mc:AlternateContent, which the reference skips"
+                  % (where, e["name"]))
+        else:
+            return None
+    return pairs if j == len(refs) else None
 
 
 def check_listing(check, got, ref, deck_path):
@@ -181,24 +223,22 @@ def check_listing(check, got, ref, deck_path):
         check.expect(gs["layout"] == rs["layout"], where + " layout",
                      "%r, reference %r" % (gs["layout"], rs["layout"]))
         refs = reference_elements(rs)
-        pictures = embedded_pictures(deck_path, rs["partname"])
-        got_names = [e["name"] for e in gs["shapes"]]
-        ref_names = [e["name"] for e in refs]
-        if got_names != ref_names:
-            check.fail(where + " names", "%r, reference %r" % (got_names, ref_names))
+        xml = SlideXml(deck_path, rs["partname"])
+        pairs = pair_elements(check, where, gs["shapes"], refs, xml)
+        if pairs is None:
+            check.fail(where + " names", "%r, reference %r" % (
+                [e["name"] for e in gs["shapes"]], [e["name"] for e in refs]))
             continue
-        for j, (ge, re_) in enumerate(zip(gs["shapes"], refs)):
+        for j, (ge, re_) in enumerate(pairs):
             at = "%s element %d (%s)" % (where, j, re_["name"])
             if "error" in ge:
                 check.fail(at, "failed: %s" % ge["error"])
                 continue
             name = ge["name"]
-            check.expect(ge["summary"].startswith(name + ": contains "), at + " summary",
-                         repr(ge["summary"]))
-            kinds = expected_kinds(re_, pictures)
+            kinds = expected_kinds(re_, xml)
             check.expect(ge["summary"] == name + ": contains " + kinds, at + " summary",
                          "%r, reference leads to %r" % (ge["summary"], name + ": contains " + kinds))
-            if re_.get("has_text_frame") and re_.get("text") is not None:
+            if has_text_frame(re_, xml) and re_.get("text") is not None:
                 want = name + ": " + re_["text"]
             else:
                 want = ge["summary"]
@@ -239,11 +279,17 @@ def check_deck(tool, corpus, work, deck, failing):
     if os.path.exists(ref_path):
         with open(ref_path, encoding="utf-8") as f:
             ref = json.load(f)
-    if deck in failing or (ref is not None and not ref.get("ok")):
+    if deck in failing:
         check_refused(check, tool, path)
         return check
-    if ref is None:
-        print("no reference for %s; only run" % deck)
+    if ref is not None and not ref.get("ok"):
+        # Sound decks the reference's reader could not open (Strict ones):
+        # they must still open, list and save.
+        print("the reference could not read %s (%s); checking that it opens, lists and saves"
+              % (deck, ref.get("error")))
+        ref = None
+    elif ref is None:
+        print("no reference for %s; checking that it opens, lists and saves" % deck)
 
     r = run_tool(tool, path)
     if r is None:
@@ -252,6 +298,7 @@ def check_deck(tool, corpus, work, deck, failing):
     if r.returncode != 0:
         check.fail("run", "exit status %d: %s" % (r.returncode, r.stderr.decode("utf-8", "replace").strip()))
         return check
+    check.expect(r.stderr == b"", "run", "wrote on stderr: %r" % r.stderr[:300])
     got = parse_json(check, "run", r.stdout)
     if got is None:
         return check

@@ -421,6 +421,10 @@ TEST(ElementDescription, RealDecks) {
         {"pypptx-act-props.pptm", 2, "Rounded Rectangle 11",
          "Rounded Rectangle 11: contains link, text"},
         {"pypptx-act-props.pptm", 2, "Rounded Rectangle 1", "Rounded Rectangle 1: contains text"},
+        // A slide jump on the shape has no address: no link word.
+        {"pypptx-act-props.pptm", 2, "Rounded Rectangle 2", "Rounded Rectangle 2: contains text"},
+        {"pypptx-act-props.pptm", 2, "17 Her Majesty", "17 Her Majesty: contains audio"},
+        {"poi-pie-chart.pptx", 0, "Chart 1", "Chart 1: contains chart"},
     };
     int ran = 0;
     for (const auto& c : cases) {
