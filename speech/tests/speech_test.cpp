@@ -148,15 +148,32 @@ TEST_F(SpeechNoServer, SilentServerTimesOut) {
     ASSERT_EQ(listen(fd, 16), 0);
     setenv("SPEECHD_ADDRESS", ("unix_socket:" + sock_path).c_str(), 1);
 
-    for (int i = 0; i < 3; ++i) {
-        auto start = Clock::now();
-        EXPECT_THROW(speech::say("hello?"), speech::Error);
-        auto took = Clock::now() - start;
-        EXPECT_LT(took, kLimit);
-        EXPECT_GE(took, std::chrono::milliseconds(1500));  // it did wait for an answer
+    auto start = Clock::now();
+    EXPECT_THROW(speech::say("hello?"), speech::Error);
+    auto took = Clock::now() - start;
+    EXPECT_LT(took, kLimit);
+    EXPECT_GE(took, std::chrono::milliseconds(1500));  // it did wait for an answer
+
+    // While that call is still stuck, later ones fail at once rather than
+    // holding their caller (the GUI thread) for the whole time-out again.
+    for (bool interrupt : {true, false}) {
+        start = Clock::now();
+        EXPECT_THROW(speech::say("still there?", interrupt), speech::Error);
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
     }
-    // Closing the socket lets the abandoned helpers fail and finish.
+
+    // Closing the socket lets the stuck helper fail and finish; then calls
+    // try the server again.
     close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    start = Clock::now();
+    try {
+        speech::say("again");
+        ADD_FAILURE() << "no server, yet no failure";
+    } catch (const speech::Error& e) {
+        EXPECT_STRNE(e.what(), "Speech server is not answering");
+    }
+    EXPECT_LT(Clock::now() - start, kLimit);
     std::filesystem::remove_all(dir);
 }
 
