@@ -77,7 +77,7 @@ EOF
 if [[ "$delay" == 0 ]]; then
   synth="{ printf %s \\'\$DATA\\'; echo; } >> '$capture'"
 else
-  synth="{ printf %s \\'\$DATA\\'; echo; } >> '$capture'; sleep $delay"
+  synth="{ printf %s \\'\$DATA\\'; echo; } >> '$capture'; exec sleep $delay"
 fi
 cat > "$conf/modules/capture.conf" <<EOF
 GenericExecuteSynth "$synth"
