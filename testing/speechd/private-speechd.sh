@@ -57,7 +57,7 @@ rm -f "$sock"
 
 # The server opens its audio output even though the capture module never plays
 # anything; a null ALSA device keeps it from needing a sound card.
-printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$home/.asoundrc"
+printf 'pcm.!default { type null }\n' > "$home/.asoundrc"
 
 cat > "$conf/speechd.conf" <<EOF
 LogLevel 4
