@@ -255,16 +255,13 @@ TEST(LauncherPaths, LibrariesAreLookedForBesideTheExecutable) {
     EXPECT_EQ(p.program, dir / "libprogram.so");
 }
 
-TEST(LauncherExecutable, AloneItWritesTheMissingLibraryAndWaitsOnTheQuestion) {
-    // The real program, copied without its libraries: the failure reaches
-    // standard output, then the question box waits for the user.
-    fs::path dir = g_state / "alone";
-    fs::create_directories(dir);
-    fs::copy_file(LAUNCHER_EXE, dir / "vandrel-presentation", fs::copy_options::overwrite_existing);
+// Runs the real program from `dir`; returns the first line it writes and
+// whether it was still running (waiting on the question) afterwards.
+std::pair<std::string, bool> run_copied_launcher(const fs::path& dir) {
     int pipefd[2];
-    ASSERT_EQ(pipe(pipefd), 0);
+    if (pipe(pipefd) != 0) return {"(no pipe)", false};
     pid_t pid = fork();
-    ASSERT_GE(pid, 0);
+    if (pid < 0) return {"(no fork)", false};
     if (pid == 0) {
         dup2(pipefd[1], 1);
         close(pipefd[0]);
@@ -288,14 +285,32 @@ TEST(LauncherExecutable, AloneItWritesTheMissingLibraryAndWaitsOnTheQuestion) {
             out.append(buf, static_cast<std::size_t>(n));
         }
     }
-    // Still running: it is waiting on the box, not ended without asking.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0);
+    bool running = waitpid(pid, &status, WNOHANG) == 0;
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     close(pipefd[0]);
-    EXPECT_EQ(out, (dir / "libappstate.so").string() + ": cannot open shared object file: No such file or directory\n");
+    return {out, running};
+}
+
+TEST(LauncherExecutable, MissingLibraryReachesStandardOutputThenTheQuestionWaits) {
+    // The real program, copied without its libraries (then with the shared
+    // state only): the failure reaches standard output and the log, and the
+    // question box waits for the user.
+    for (bool with_state : {false, true}) {
+        fs::path dir = g_state / (with_state ? "with-state" : "alone");
+        fs::create_directories(dir);
+        fs::copy_file(LAUNCHER_EXE, dir / "vandrel-presentation", fs::copy_options::overwrite_existing);
+        if (with_state) fs::copy_file(APPSTATE_LIB, dir / "libappstate.so", fs::copy_options::overwrite_existing);
+        std::string line = (dir / (with_state ? "libprogram.so" : "libappstate.so")).string() +
+                           ": cannot open shared object file: No such file or directory\n";
+        auto [out, running] = run_copied_launcher(dir);
+        EXPECT_EQ(out, line);
+        EXPECT_TRUE(running) << "ended without waiting on the question";
+        EXPECT_NE(read_file(errorreport::log_file_path()).find("] Error\nlauncher::(anonymous namespace)::LoadError: " + line),
+                  std::string::npos);
+    }
 }
 
 }  // namespace
