@@ -24,6 +24,19 @@ ENTRY {
         }
     }
 }
+#elif FAKE_KIND == 5
+// Like the real module: the toolkit was started and cleaned up again before
+// the failure left main, so the launcher must start it afresh.
+#include <wx/app.h>
+#include <wx/init.h>
+ENTRY {
+    static char name[] = "fake";
+    static char* argv[] = {name, nullptr};
+    int argc = 1;
+    wxApp::SetInstance(new wxApp);
+    if (wxEntryStart(argc, argv)) wxEntryCleanup();
+    throw std::runtime_error("The main window could not be created.");
+}
 #elif FAKE_KIND == 4
 // No entry at all.
 extern "C" __attribute__((visibility("default"))) int vandrel_something_else() { return 0; }

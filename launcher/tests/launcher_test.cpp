@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -255,9 +256,22 @@ TEST(LauncherPaths, LibrariesAreLookedForBesideTheExecutable) {
     EXPECT_EQ(p.program, dir / "libprogram.so");
 }
 
+// Whether a window of that title is on the display, within a few seconds.
+bool have_xwininfo() { return std::system("command -v xwininfo >/dev/null") == 0; }
+
+bool window_shown(const std::string& title) {
+    std::string cmd = "xwininfo -root -tree 2>/dev/null | grep -qF '\"" + title + "\"'";
+    for (int i = 0; i < 50; ++i) {
+        if (std::system(cmd.c_str()) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 // Runs the real program from `dir`; returns the first line it writes and
 // whether it was still running (waiting on the question) afterwards.
-std::pair<std::string, bool> run_copied_launcher(const fs::path& dir) {
+std::pair<std::string, bool> run_copied_launcher(const fs::path& dir,
+                                                 const std::function<bool()>& while_running = {}) {
     int pipefd[2];
     if (pipe(pipefd) != 0) return {"(no pipe)", false};
     pid_t pid = fork();
@@ -286,8 +300,9 @@ std::pair<std::string, bool> run_copied_launcher(const fs::path& dir) {
         }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    bool seen = !while_running || while_running();
     int status = 0;
-    bool running = waitpid(pid, &status, WNOHANG) == 0;
+    bool running = waitpid(pid, &status, WNOHANG) == 0 && seen;
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     close(pipefd[0]);
@@ -305,12 +320,26 @@ TEST(LauncherExecutable, MissingLibraryReachesStandardOutputThenTheQuestionWaits
         if (with_state) fs::copy_file(APPSTATE_LIB, dir / "libappstate.so", fs::copy_options::overwrite_existing);
         std::string line = (dir / (with_state ? "libprogram.so" : "libappstate.so")).string() +
                            ": cannot open shared object file: No such file or directory\n";
-        auto [out, running] = run_copied_launcher(dir);
+        std::function<bool()> box;
+        if (have_xwininfo()) box = [] { return window_shown("Oops."); };
+        auto [out, running] = run_copied_launcher(dir, box);
         EXPECT_EQ(out, line);
-        EXPECT_TRUE(running) << "ended without waiting on the question";
+        EXPECT_TRUE(running) << "no question box waiting on the display";
         EXPECT_NE(read_file(errorreport::log_file_path()).find("] Error\nlauncher::(anonymous namespace)::LoadError: " + line),
                   std::string::npos);
     }
+}
+
+TEST(LauncherExecutable, QuestionShowsAfterTheModuleHadStartedAndEndedTheToolkit) {
+    if (!have_xwininfo()) GTEST_SKIP() << "needs xwininfo (x11-utils)";
+    fs::path dir = g_state / "gui-then-throws";
+    fs::create_directories(dir);
+    fs::copy_file(LAUNCHER_EXE, dir / "vandrel-presentation", fs::copy_options::overwrite_existing);
+    fs::copy_file(APPSTATE_LIB, dir / "libappstate.so", fs::copy_options::overwrite_existing);
+    fs::copy_file(FAKE_GUI_THEN_THROWS, dir / "libprogram.so", fs::copy_options::overwrite_existing);
+    auto [out, running] = run_copied_launcher(dir, [] { return window_shown("Oops."); });
+    EXPECT_EQ(out, "The main window could not be created.\n");
+    EXPECT_TRUE(running) << "no question box on the display";
 }
 
 }  // namespace
