@@ -11,6 +11,7 @@
 #include "appstate/appstate.h"
 #include "errorreport/errorreport.h"
 #include "errorreport/report_question.h"
+#include "launcher/throw_trace.h"
 #include "shell/entry.h"
 
 namespace launcher {
@@ -71,6 +72,7 @@ LaunchPaths paths_beside_executable() {
 }
 
 int launch(int argc, char** argv, const std::optional<LaunchPaths>& given) {
+    errorreport::set_throw_site_source(&throw_site_frames);
     errorreport::ErrorLog* log = nullptr;
     std::string message, detail;
     try {

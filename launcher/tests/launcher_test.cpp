@@ -209,6 +209,14 @@ TEST_F(Launcher, FailingMainAsksAndYesPostsOnce) {
                 EXPECT_NE(body.find("] Error\n"), std::string::npos);
                 EXPECT_NE(body.find(c.text), std::string::npos) << body;
             }
+            // A throw in the module is traced where it happened.
+            if (c.module != std::string(FAKE_NO_ENTRY)) {
+                std::string log = log_text();
+                auto at = log.rfind("] Error\n");
+                ASSERT_NE(at, std::string::npos);
+                EXPECT_NE(log.find("Stack trace where it was thrown", at), std::string::npos) << log.substr(at);
+                EXPECT_NE(log.find("#0 " + std::string(c.module) + "(", at), std::string::npos) << log.substr(at);
+            }
         }
     }
 }
