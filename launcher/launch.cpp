@@ -53,10 +53,7 @@ bool ensure_gui(int argc, char** argv, bool& created) {
         int n = argc > 0 && argv ? argc : 1;
         char** args = argc > 0 && argv ? argv : fallback;
         wxApp::SetInstance(new wxApp);
-        if (!wxEntryStart(n, args)) {
-            wxEntryCleanup();
-            return false;
-        }
+        if (!wxEntryStart(n, args)) return false;  // it has cleaned up after itself
         created = true;
         return true;
     } catch (...) {

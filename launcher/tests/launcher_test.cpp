@@ -350,4 +350,19 @@ TEST(LauncherExecutable, QuestionShowsAfterTheModuleHadStartedAndEndedTheToolkit
     EXPECT_TRUE(running) << "no question box on the display";
 }
 
+TEST(LauncherExecutable, WithoutADisplayItReportsOnStandardOutputAndEnds) {
+    // No box can be shown: the failure still reaches standard output and the
+    // log, and the program ends instead of hanging.
+    fs::path dir = g_state / "no-display";
+    fs::create_directories(dir);
+    fs::copy_file(LAUNCHER_EXE, dir / "vandrel-presentation", fs::copy_options::overwrite_existing);
+    std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 ./vandrel-presentation"
+                      " </dev/null >out.txt 2>/dev/null";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);  // 124 would be the time-out
+    EXPECT_EQ(read_file(dir / "out.txt"),
+              (dir / "libappstate.so").string() + ": cannot open shared object file: No such file or directory\n");
+}
+
 }  // namespace
