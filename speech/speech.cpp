@@ -103,7 +103,8 @@ void run(const std::shared_ptr<Call>& call, const std::string& text, bool interr
     if (interrupt && spd_cancel_all(c) != 0) error = "Speech server refused to stop speech";
     // Plain text priority lets a later text message cut off an earlier one
     // even without interrupt; message priority queues them in order.
-    if (error.empty() && spd_say(c, SPD_MESSAGE, text.c_str()) < 0)
+    // The server refuses an empty message; there is simply nothing to say.
+    if (error.empty() && !text.empty() && spd_say(c, SPD_MESSAGE, text.c_str()) < 0)
         error = "Speech server refused the text";
     spd_close(c);
     finish(*call, error);

@@ -52,6 +52,15 @@ TEST_F(SpeechCapture, TextsArriveWordForWord) {
     EXPECT_EQ(speechcapture::lines(), texts);
 }
 
+TEST_F(SpeechCapture, EmptyTextSaysNothingAndIsNoFailure) {
+    // An empty table cell, for one.
+    EXPECT_NO_THROW(speech::say("", false));
+    EXPECT_NO_THROW(speech::say(""));
+    speech::say("marker", false);
+    ASSERT_TRUE(speechcapture::wait_for_line("marker"));
+    EXPECT_EQ(speechcapture::lines(), Lines{"marker"});
+}
+
 TEST_F(SpeechCapture, DefaultInterruptsAndStillSpeaks) {
     speech::say("Slide 1 of 3.");
     ASSERT_TRUE(speechcapture::wait_for_line("Slide 1 of 3."));
