@@ -8,6 +8,7 @@
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -97,11 +98,9 @@ std::string readable_frame(const char* symbol) {
     return s.substr(0, open + 1) + demangle(name.c_str()) + s.substr(plus);
 }
 
-std::string stack_trace(int skip) {
-    void* frames[64];
-    int n = backtrace(frames, 64);
+std::string format_frames(const char* heading, void** frames, int n, int skip) {
     std::ostringstream out;
-    out << "Stack trace (most recent call first):";
+    out << heading;
     char** symbols = backtrace_symbols(frames, n);
     for (int i = skip; i < n; ++i) {
         out << "\n  #" << (i - skip) << ' ';
@@ -111,6 +110,14 @@ std::string stack_trace(int skip) {
     std::free(symbols);
     return out.str();
 }
+
+std::string stack_trace(int skip) {
+    void* frames[64];
+    int n = backtrace(frames, 64);
+    return format_frames("Stack trace (most recent call first):", frames, n, skip + 1);
+}
+
+std::atomic<ThrowSiteSource> g_throw_sites{nullptr};
 
 }  // namespace
 
@@ -146,14 +153,25 @@ std::string current_exception_message() {
     }
 }
 
+void set_throw_site_source(ThrowSiteSource source) { g_throw_sites = source; }
+
 std::string describe_current_exception() {
     std::string type = "unknown exception";
+    const std::type_info* t = nullptr;
     if (std::current_exception()) {
-        if (const std::type_info* t = abi::__cxa_current_exception_type()) type = demangle(t->name());
+        t = abi::__cxa_current_exception_type();
+        if (t) type = demangle(t->name());
     } else {
         type = "no exception";
     }
-    return type + ": " + current_exception_message() + "\n" + stack_trace(1);
+    std::string head = type + ": " + current_exception_message() + "\n";
+    if (ThrowSiteSource source = g_throw_sites.load(); source && t) {
+        void* frames[64];
+        int n = 64;
+        if (source(*t, frames, &n) && n > 0)
+            return head + format_frames("Stack trace where it was thrown (most recent call first):", frames, n, 0);
+    }
+    return head + stack_trace(1);
 }
 
 std::string describe_failure(const std::string& message) { return message + "\n" + stack_trace(1); }

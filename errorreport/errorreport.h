@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 
 namespace errorreport {
 
@@ -24,6 +25,10 @@ void log_warning(const std::string& message);
 // For use inside a catch block: the current exception's type, its message and
 // the stack where it was caught, as one text for record_failure.
 std::string describe_current_exception();
+// Where the current exception was thrown, when something records throws (the
+// launcher does); without it the stack is the catch site's.
+using ThrowSiteSource = bool (*)(const std::type_info& type, void** frames, int* count);
+void set_throw_site_source(ThrowSiteSource source);
 // The same for a failure that is no exception (a library that did not load).
 std::string describe_failure(const std::string& message);
 // The current exception's message alone ("Unknown error." when it has none).

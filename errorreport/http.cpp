@@ -1,6 +1,9 @@
 #include "errorreport/http.h"
 
 #include <curl/curl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
 
 #include <algorithm>
 #include <memory>
@@ -28,6 +31,34 @@ size_t write_body(char* data, size_t size, size_t count, void* user) {
     sink->out->append(data, n);
     return n;
 }
+
+// With signals off for time-outs, a peer that hangs up mid-write would raise
+// SIGPIPE and end the process; it stays blocked on this thread during the
+// transfer and any pending one is taken before the mask goes back.
+class SigpipeBlock {
+public:
+    SigpipeBlock() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+        blocked_ = pthread_sigmask(SIG_BLOCK, &pipe_, &old_) == 0;
+    }
+    ~SigpipeBlock() {
+        if (!blocked_) return;
+        if (!was_pending_) {
+            timespec zero{0, 0};
+            while (sigtimedwait(&pipe_, nullptr, &zero) > 0) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+
+private:
+    sigset_t pipe_, old_;
+    bool was_pending_ = false, blocked_ = false;
+};
 
 bool loopback_host(const std::string& host) {
     return host == "127.0.0.1" || host == "[::1]" || host == "localhost";
@@ -111,7 +142,11 @@ HttpResponse http_request(const HttpRequest& request) {
             headers.reset(h);
             curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
         }
-        CURLcode rc = curl_easy_perform(c);
+        CURLcode rc;
+        {
+            SigpipeBlock guard;
+            rc = curl_easy_perform(c);
+        }
         if (rc != CURLE_OK) {
             r.error = errbuf[0] ? errbuf : curl_easy_strerror(rc);
             r.body.clear();

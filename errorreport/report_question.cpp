@@ -13,7 +13,7 @@ const char* const kQuestionText =
 bool ask_error_report(ErrorLog* log, const std::string& detail) {
     record_failure(detail);
     int answer = wxMessageBox(wxString::FromUTF8(kQuestionText), wxString::FromUTF8(kQuestionCaption),
-                              wxYES_NO, nullptr);
+                              wxYES_NO | wxICON_NONE, nullptr);
     if (answer != wxYES) return false;
     if (log) log->post();
     return true;

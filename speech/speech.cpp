@@ -11,6 +11,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -52,13 +53,20 @@ struct Call {
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
-    std::string error;  // empty: spoken
+    bool abandoned = false;  // the caller stopped waiting
+    std::string error;       // empty: spoken
 };
+
+// Helpers given up on that are still waiting for the server. While there are
+// any, the server is not answering, and new calls fail at once instead of
+// each holding its caller for the whole time-out.
+std::atomic<int> g_stuck{0};
 
 void finish(Call& call, std::string error) {
     std::lock_guard lock(call.m);
     call.error = std::move(error);
     call.done = true;
+    if (call.abandoned) --g_stuck;
     call.cv.notify_all();
 }
 
@@ -95,7 +103,8 @@ void run(const std::shared_ptr<Call>& call, const std::string& text, bool interr
     if (interrupt && spd_cancel_all(c) != 0) error = "Speech server refused to stop speech";
     // Plain text priority lets a later text message cut off an earlier one
     // even without interrupt; message priority queues them in order.
-    if (error.empty() && spd_say(c, SPD_MESSAGE, text.c_str()) < 0)
+    // The server refuses an empty message; there is simply nothing to say.
+    if (error.empty() && !text.empty() && spd_say(c, SPD_MESSAGE, text.c_str()) < 0)
         error = "Speech server refused the text";
     spd_close(c);
     finish(*call, error);
@@ -105,6 +114,7 @@ void run(const std::shared_ptr<Call>& call, const std::string& text, bool interr
 
 void say(const std::string& utf8, bool interrupt) {
     if (!valid_utf8(utf8)) throw Error("Text to speak is not valid UTF-8");
+    if (g_stuck.load() > 0) throw Error("Speech server is not answering");
     auto call = std::make_shared<Call>();
     try {
         std::thread([call, utf8, interrupt] { run(call, utf8, interrupt); }).detach();
@@ -112,8 +122,11 @@ void say(const std::string& utf8, bool interrupt) {
         throw Error(std::string("Cannot start speech: ") + e.what());
     }
     std::unique_lock lock(call->m);
-    if (!call->cv.wait_for(lock, kTimeout, [&] { return call->done; }))
+    if (!call->cv.wait_for(lock, kTimeout, [&] { return call->done; })) {
+        call->abandoned = true;
+        ++g_stuck;
         throw Error("Speech server did not answer in time");
+    }
     if (!call->error.empty()) throw Error(call->error);
 }
 

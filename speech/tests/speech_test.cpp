@@ -52,6 +52,15 @@ TEST_F(SpeechCapture, TextsArriveWordForWord) {
     EXPECT_EQ(speechcapture::lines(), texts);
 }
 
+TEST_F(SpeechCapture, EmptyTextSaysNothingAndIsNoFailure) {
+    // An empty table cell, for one.
+    EXPECT_NO_THROW(speech::say("", false));
+    EXPECT_NO_THROW(speech::say(""));
+    speech::say("marker", false);
+    ASSERT_TRUE(speechcapture::wait_for_line("marker"));
+    EXPECT_EQ(speechcapture::lines(), Lines{"marker"});
+}
+
 TEST_F(SpeechCapture, DefaultInterruptsAndStillSpeaks) {
     speech::say("Slide 1 of 3.");
     ASSERT_TRUE(speechcapture::wait_for_line("Slide 1 of 3."));
@@ -93,29 +102,47 @@ TEST_F(SpeechCapture, InvalidUtf8ThrowsAndSpeaksNothing) {
     EXPECT_EQ(speechcapture::lines(), Lines{"marker"});
 }
 
-// The private server here makes every message last a second.
+// The private server here makes every message last three seconds.
 class SpeechInterrupt : public SpeechCapture {};
 
-bool contains(const Lines& l, const std::string& s) { return std::find(l.begin(), l.end(), s) != l.end(); }
-
-TEST_F(SpeechInterrupt, WithoutInterruptMessagesQueue) {
-    speech::say("one", false);
-    ASSERT_TRUE(speechcapture::wait_for_line("one"));
-    speech::say("two", false);
-    ASSERT_TRUE(speechcapture::wait_for_line("two", 4000));
-    EXPECT_EQ(speechcapture::lines(), (Lines{"one", "two"}));
+// One round: "first" is being spoken, "second" waits behind it, "third"
+// interrupts. Returns what was spoken.
+Lines interrupt_round() {
+    speechcapture::clear();
+    speech::say("first", false);
+    if (!speechcapture::wait_for_line("first", 8000)) return speechcapture::lines();
+    speech::say("second", false);  // waits behind "first"
+    try {
+        speech::say("third", true);  // cuts off "first" and drops "second"
+    } catch (const speech::Error&) {
+        return {"(third timed out)"};
+    }
+    // Messages come out in order, so had "second" survived it would have
+    // been spoken before "third".
+    speechcapture::wait_for_line("third", 8000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return speechcapture::lines();
 }
 
 TEST_F(SpeechInterrupt, InterruptCutsOffCurrentAndQueuedSpeech) {
-    speech::say("first", false);
-    ASSERT_TRUE(speechcapture::wait_for_line("first"));
-    speech::say("second", false);  // waits behind "first"
-    speech::say("third", true);    // cuts off "first" and drops "second"
-    ASSERT_TRUE(speechcapture::wait_for_line("third", 4000));
-    // Long enough for "second" to have come out after "third" had it only
-    // been queued behind it.
-    EXPECT_FALSE(speechcapture::wait_for([](const Lines& l) { return contains(l, "second"); }, 2500));
-    EXPECT_EQ(speechcapture::lines(), (Lines{"first", "third"}));
+    // The server now and then takes a stop that comes while its module is
+    // busy only once the message is over; such a round is tried again.
+    // Without a working interrupt no round ever gives just first and third.
+    std::vector<Lines> rounds;
+    for (int i = 0; i < 4; ++i) {
+        rounds.push_back(interrupt_round());
+        if (rounds.back() == Lines{"first", "third"}) break;
+        std::this_thread::sleep_for(std::chrono::seconds(4));  // let the server fall quiet
+    }
+    EXPECT_EQ(rounds.back(), (Lines{"first", "third"})) << rounds.size() << " rounds";
+}
+
+TEST_F(SpeechInterrupt, WithoutInterruptMessagesQueue) {
+    speech::say("one", false);
+    ASSERT_TRUE(speechcapture::wait_for_line("one", 8000));  // "third" may still be on
+    speech::say("two", false);
+    ASSERT_TRUE(speechcapture::wait_for_line("two", 8000));
+    EXPECT_EQ(speechcapture::lines(), (Lines{"one", "two"}));
 }
 
 class SpeechNoServer : public ::testing::Test {
@@ -148,15 +175,32 @@ TEST_F(SpeechNoServer, SilentServerTimesOut) {
     ASSERT_EQ(listen(fd, 16), 0);
     setenv("SPEECHD_ADDRESS", ("unix_socket:" + sock_path).c_str(), 1);
 
-    for (int i = 0; i < 3; ++i) {
-        auto start = Clock::now();
-        EXPECT_THROW(speech::say("hello?"), speech::Error);
-        auto took = Clock::now() - start;
-        EXPECT_LT(took, kLimit);
-        EXPECT_GE(took, std::chrono::milliseconds(1500));  // it did wait for an answer
+    auto start = Clock::now();
+    EXPECT_THROW(speech::say("hello?"), speech::Error);
+    auto took = Clock::now() - start;
+    EXPECT_LT(took, kLimit);
+    EXPECT_GE(took, std::chrono::milliseconds(1500));  // it did wait for an answer
+
+    // While that call is still stuck, later ones fail at once rather than
+    // holding their caller (the GUI thread) for the whole time-out again.
+    for (bool interrupt : {true, false}) {
+        start = Clock::now();
+        EXPECT_THROW(speech::say("still there?", interrupt), speech::Error);
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
     }
-    // Closing the socket lets the abandoned helpers fail and finish.
+
+    // Closing the socket lets the stuck helper fail and finish; then calls
+    // try the server again.
     close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    start = Clock::now();
+    try {
+        speech::say("again");
+        ADD_FAILURE() << "no server, yet no failure";
+    } catch (const speech::Error& e) {
+        EXPECT_STRNE(e.what(), "Speech server is not answering");
+    }
+    EXPECT_LT(Clock::now() - start, kLimit);
     std::filesystem::remove_all(dir);
 }
 

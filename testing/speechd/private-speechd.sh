@@ -57,7 +57,7 @@ rm -f "$sock"
 
 # The server opens its audio output even though the capture module never plays
 # anything; a null ALSA device keeps it from needing a sound card.
-printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$home/.asoundrc"
+printf 'pcm.!default { type null }\n' > "$home/.asoundrc"
 
 cat > "$conf/speechd.conf" <<EOF
 LogLevel 4
@@ -77,7 +77,7 @@ EOF
 if [[ "$delay" == 0 ]]; then
   synth="{ printf %s \\'\$DATA\\'; echo; } >> '$capture'"
 else
-  synth="{ printf %s \\'\$DATA\\'; echo; } >> '$capture'; sleep $delay"
+  synth="{ printf %s \\'\$DATA\\'; echo; } >> '$capture'; exec sleep $delay"
 fi
 cat > "$conf/modules/capture.conf" <<EOF
 GenericExecuteSynth "$synth"
