@@ -3,7 +3,8 @@
 
 1. Opens a deck given on the command line and walks the slides list with the
    arrow keys, checking the name announced for the focused row.
-2. Changes both settings on the settings screen, exits, starts again and
+2. Starts with a file that is no deck: the error box, then the start screen.
+3. Changes both settings on the settings screen, exits, starts again and
    finds them as they were left (and in settings.dat).
 
 Usage: screen_reader.py LAUNCHER MAKE_DECK   (inside a session with the
@@ -205,6 +206,22 @@ def walk_slides(launcher, make_deck, home):
             app.proc.kill()
 
 
+def unreadable_deck(launcher, home):
+    bad = os.path.join(home, "not-a-deck.pptx")
+    with open(bad, "w") as f:
+        f.write("plain text")
+    app = App(launcher, home, [bad])
+    try:
+        check(app.answer_box("the file could not be opened!"), "a deck that cannot be opened is reported")
+        check(app.wait_find(pyatspi.ROLE_PUSH_BUTTON, "New Presentation.") is not None,
+              "then the start screen is shown")
+        app.press(pyatspi.ROLE_PUSH_BUTTON, "Exit!")
+        check(app.wait_exit() == 0, "the program ends normally after it")
+    finally:
+        if app.proc.poll() is None:
+            app.proc.kill()
+
+
 def settings_roundtrip(launcher, home):
     settings = os.path.join(home, ".cache", "vandrel-presentation", "settings.dat")
     box_name = "Show only summaries, not full text for shapes."
@@ -256,6 +273,7 @@ def main():
     home = tempfile.mkdtemp(prefix="vp-e2e-")
     try:
         for step in (lambda: walk_slides(launcher, make_deck, home),
+                     lambda: unreadable_deck(launcher, home),
                      lambda: settings_roundtrip(launcher, home)):
             try:
                 step()
