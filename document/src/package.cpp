@@ -496,16 +496,14 @@ Part* Package::rels_part_of(const Part* p, bool create) {
 
 Rels& Package::rels(Part* p) {
     std::lock_guard lock(mu);
-    static Rels none_placeholder;
     std::unique_ptr<Rels>* slot;
-    static std::unique_ptr<Rels> root_rels_storage_dummy;
-    // The package root keeps its relationships on the [Content_Types] holder-less slot:
-    // store them on the root rels part itself.
+    // The package root has no part of its own: its relationships are cached on
+    // the root .rels part itself.
     Part* rp = rels_part_of(p, false);
     Part* owner = p ? p : rp;
     if (!owner) {
-        none_placeholder = Rels{};
-        return none_placeholder;
+        no_rels = Rels{};
+        return no_rels;
     }
     slot = &owner->rels;
     if (*slot) return **slot;

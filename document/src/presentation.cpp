@@ -142,6 +142,8 @@ void Package::load_slides() {
         if (!ids.insert(id).second) throw Error("The presentation holds the slide id " + std::to_string(id) + " twice.");
         Part* sp = target(pres, rattr(e, "id").value());
         if (!sp) throw Error("The presentation lists a slide whose part is missing.");
+        if (sp->content_type.find(".slide+xml") == std::string::npos)
+            throw Error("The presentation lists a part that is not a slide: " + sp->name);
         if (slide_of_part.count(sp)) throw Error("The presentation lists the same slide part twice.");
         auto s = std::make_unique<SlidePart>();
         s->pkg = this;
