@@ -462,6 +462,7 @@ Part* Package::find(const std::string& name) const {
 }
 
 Part* Package::add_part(const std::string& name, const std::string& ct, std::string bytes) {
+    std::lock_guard lock(mu);
     if (find(name)) throw Error("internal: part exists: " + name);
     auto p = std::make_unique<Part>();
     p->owner = this;
@@ -476,6 +477,7 @@ Part* Package::add_part(const std::string& name, const std::string& ct, std::str
 }
 
 void Package::remove_part(Part* p) {
+    std::lock_guard lock(mu);
     if (!p || p->deleted) return;
     p->deleted = true;
     by_lower.erase(lower(p->name));
@@ -571,6 +573,7 @@ Part* Package::first_target_of_type(Part* from, std::string_view suffix) {
 }
 
 std::string Package::add_rel(Part* from, const std::string& type, const std::string& tgt, bool external) {
+    std::lock_guard lock(mu);
     Part* rp = rels_part_of(from, true);
     Rels& r = rels(from);
     auto& d = xml(rp);
@@ -594,6 +597,7 @@ std::string Package::add_rel(Part* from, const std::string& type, const std::str
 }
 
 void Package::remove_rel(Part* from, const std::string& rid) {
+    std::lock_guard lock(mu);
     Rels& r = rels(from);
     auto it = r.by_id.find(rid);
     if (it == r.by_id.end()) return;
