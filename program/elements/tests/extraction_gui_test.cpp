@@ -171,6 +171,22 @@ TEST_F(Extraction, LaterRequestsReplaceOrKeepTheStream) {
     EXPECT_TRUE(second->is_playing());
 }
 
+// A default volume outside 0.0 .. 1.0 (a hand-edited settings file) reaches
+// the stream clamped.
+TEST_F(Extraction, TheDefaultVolumeIsClampedForTheStream) {
+    auto source = support::corpus("poi-EmbeddedAudio.pptx");
+    if (source.empty()) GTEST_SKIP();
+    open_and_focus_audio(source);
+    for (auto [setting, expected] : {std::pair{1.7, 1.0}, std::pair{-0.2, 0.0}}) {
+        g.volume.store(setting);
+        play();
+        ASSERT_TRUE(win->handle);
+        EXPECT_DOUBLE_EQ(win->handle->volume(), expected) << setting;
+        EXPECT_TRUE(win->handle->is_playing());
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 // The temp file of an earlier request is there, but this request's write
 // fails: nothing plays rather than the earlier file.
 TEST_F(Extraction, AFailedWriteDoesNotPlayAnEarlierFile) {
