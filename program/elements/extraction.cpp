@@ -1,5 +1,6 @@
 #include "elements/extraction.h"
 
+#include <wx/weakref.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -130,6 +131,23 @@ std::optional<std::string> current_audio_ref(Mywin& win) {
     }
 }
 
+// Ticks only while its window lives: a main window closed during an
+// extraction leaves no timer calling into it.
+class ExtractionTimer : public wxTimer {
+public:
+    explicit ExtractionTimer(Mywin* owner) : wxTimer(owner), owner_(owner) {}
+    void Notify() override {
+        if (!owner_) {
+            Stop();
+            return;
+        }
+        wxTimer::Notify();
+    }
+
+private:
+    wxWeakRef<Mywin> owner_;
+};
+
 }  // namespace
 
 void Mywin::play_audio() {
@@ -153,7 +171,7 @@ void Mywin::play_audio() {
         Unbind(wxEVT_TIMER, &Mywin::checkfile, this, timer->GetId());
         delete timer;  // stopped by the tick that ended its request
     }
-    timer = new wxTimer(this);
+    timer = new ExtractionTimer(this);
     Bind(wxEVT_TIMER, &Mywin::checkfile, this, timer->GetId());
     timer->Start(500);
 
@@ -177,8 +195,10 @@ void Mywin::checkfile(wxTimerEvent&) {
     if (timer) timer->Stop();
     progress = nullptr;
     destroy_slot(panel2);
-    showpanel(panel);
-    install_editor_keys();
+    if (panel) {
+        showpanel(panel);
+        install_editor_keys();
+    }
     if (slideinfo) slideinfo->SetFocus();
 
     bool playing = false;

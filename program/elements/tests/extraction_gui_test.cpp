@@ -187,6 +187,24 @@ TEST_F(Extraction, TheDefaultVolumeIsClampedForTheStream) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
+// Closing the main window while the screen is up: nothing calls into the
+// window afterwards, and the worker still ends.
+TEST_F(Extraction, ClosingTheWindowDuringAnExtractionIsSafe) {
+    auto source = support::corpus("poi-EmbeddedAudio.pptx");
+    if (source.empty()) GTEST_SKIP();
+    open_and_focus_audio(source);
+    win->element_action("Play Audio.");
+    ASSERT_TRUE(win->timer && win->timer->IsRunning());
+    auto state = win->extraction;
+    wxTimer* timer = win->timer;
+    win->Destroy();
+    win = nullptr;
+    guitest::pump(1200);
+    EXPECT_FALSE(timer->IsRunning());
+    EXPECT_EQ(state->pro.load(), 101);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 // The temp file of an earlier request is there, but this request's write
 // fails: nothing plays rather than the earlier file.
 TEST_F(Extraction, AFailedWriteDoesNotPlayAnEarlierFile) {
