@@ -1,6 +1,8 @@
 // The media keys on a real stream of a generated sound file.
 #include <thread>
 
+#include <wx/uiaction.h>
+
 #include "editor_fixture.h"
 
 namespace {
@@ -118,6 +120,49 @@ TEST_F(MediaKeys, WithoutAStreamTheAltKeysDoNothing) {
     win->upvolume();
     EXPECT_FALSE(win->handle);
     EXPECT_TRUE(messages.shown.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The keys themselves, through the key table the shown screen installed:
+// on the audio-extraction screen they act on the stream playing already.
+class MediaKeyPresses : public fixture::Editor {};
+
+TEST_F(MediaKeyPresses, WorkOnTheExtractionScreen) {
+    auto source = support::corpus("poi-EmbeddedAudio.pptx");
+    if (source.empty()) GTEST_SKIP();
+    open(source);
+    static support::TempDir sounds;
+    win->handle = audio::Stream::open(support::make_sound(sounds.path, "long.wav", 60).string());
+    auto& s = *win->handle;
+    s.set_position(s.seconds_to_bytes(20));
+
+    auto [slide, row] = first_audio();
+    ASSERT_GE(slide, 0);
+    focus(slide, row);
+    win->element_action("Play Audio.");
+    ASSERT_TRUE(win->progress);
+    win->Raise();
+    win->progress->SetFocus();
+    guitest::pump(100);
+
+    wxUIActionSimulator keys;
+    keys.Char(WXK_RIGHT, wxMOD_ALT);
+    guitest::pump(100);
+    EXPECT_NEAR(s.bytes_to_seconds(s.position()), 25.0, 0.01);
+    keys.Char(WXK_DOWN, wxMOD_ALT);
+    guitest::pump(100);
+    EXPECT_NEAR(s.volume(), 0.9, 1e-9);
+    keys.Char('P', wxMOD_ALT);
+    guitest::pump(100);
+    EXPECT_TRUE(s.is_playing());
+    keys.Char('M', wxMOD_CONTROL);
+    guitest::pump(100);
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown[0].caption, "Information.");
+    guitest::pump_until([&] { return win->panel2 == nullptr; }, 5000);
 }
 
 }  // namespace
