@@ -146,9 +146,11 @@ TEST_F(MediaKeyPresses, WorkOnTheExtractionScreen) {
     ASSERT_TRUE(win->progress);
     win->Raise();
     win->progress->SetFocus();
-    guitest::pump(100);
-
     wxUIActionSimulator keys;
+    // Without a window manager the keyboard follows the pointer.
+    keys.MouseMove(win->GetScreenRect().GetLeftTop() + wxPoint(10, 10));
+    guitest::pump(200);
+
     keys.Char(WXK_RIGHT, wxMOD_ALT);
     guitest::pump(100);
     EXPECT_NEAR(s.bytes_to_seconds(s.position()), 25.0, 0.01);
