@@ -144,6 +144,9 @@ TEST_F(MediaKeyPresses, WorkOnTheExtractionScreen) {
     focus(slide, row);
     win->element_action("Play Audio.");
     ASSERT_TRUE(win->progress);
+    // Keep the screen up: the timer now looks at a request that never ends.
+    auto held = std::make_shared<ExtractionState>();
+    win->extraction = held;
     win->Raise();
     win->progress->SetFocus();
     wxUIActionSimulator keys;
@@ -151,8 +154,9 @@ TEST_F(MediaKeyPresses, WorkOnTheExtractionScreen) {
     keys.MouseMove(win->GetScreenRect().GetLeftTop() + wxPoint(10, 10));
     guitest::pump(200);
 
+    ASSERT_TRUE(has_focus(win->progress));
     keys.Char(WXK_RIGHT, wxMOD_ALT);
-    guitest::pump(100);
+    guitest::pump(300);
     EXPECT_NEAR(s.bytes_to_seconds(s.position()), 25.0, 0.01);
     keys.Char(WXK_DOWN, wxMOD_ALT);
     guitest::pump(100);
@@ -164,7 +168,8 @@ TEST_F(MediaKeyPresses, WorkOnTheExtractionScreen) {
     guitest::pump(100);
     ASSERT_FALSE(messages.shown.empty());
     EXPECT_EQ(messages.shown[0].caption, "Information.");
-    guitest::pump_until([&] { return win->panel2 == nullptr; }, 5000);
+    held->pro.store(101, std::memory_order_release);
+    EXPECT_TRUE(guitest::pump_until([&] { return win->panel2 == nullptr; }, 5000));
 }
 
 }  // namespace
