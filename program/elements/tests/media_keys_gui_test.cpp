@@ -1,6 +1,7 @@
 // The media keys on a real stream of a generated sound file.
 #include <thread>
 
+#include <gtk/gtk.h>
 #include <wx/uiaction.h>
 
 #include "editor_fixture.h"
@@ -148,6 +149,9 @@ TEST_F(MediaKeyPresses, WorkOnTheExtractionScreen) {
     auto held = std::make_shared<ExtractionState>();
     win->extraction = held;
     win->Raise();
+    // No window manager gives the window the keyboard: take it.
+    gdk_window_focus(gtk_widget_get_window(win->GetHandle()), GDK_CURRENT_TIME);
+    guitest::pump(100);
     win->progress->SetFocus();
     wxUIActionSimulator keys;
     // Without a window manager the keyboard follows the pointer.
