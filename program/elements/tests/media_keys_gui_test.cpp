@@ -1,7 +1,6 @@
 // The media keys on a real stream of a generated sound file.
 #include <thread>
 
-#include <gtk/gtk.h>
 #include <wx/uiaction.h>
 
 #include "editor_fixture.h"
@@ -149,14 +148,16 @@ TEST_F(MediaKeyPresses, WorkOnTheExtractionScreen) {
     auto held = std::make_shared<ExtractionState>();
     win->extraction = held;
     win->Raise();
-    // No window manager gives the window the keyboard: take it.
-    gdk_window_focus(gtk_widget_get_window(win->GetHandle()), GDK_CURRENT_TIME);
-    guitest::pump(100);
     win->progress->SetFocus();
     wxUIActionSimulator keys;
     // Without a window manager the keyboard follows the pointer.
-    keys.MouseMove(win->GetScreenRect().GetLeftTop() + wxPoint(10, 10));
+    keys.MouseMove(win->GetScreenRect().GetPosition() + wxPoint(20, 20));
     guitest::pump(200);
+    keys.Char('m', wxMOD_CONTROL);
+    guitest::pump_until([&] { return !messages.shown.empty(); }, 3000);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "the currently loaded media file is 1 minute long. It is at 20 seconds.");
 
     ASSERT_TRUE(has_focus(win->progress));
     keys.Char(WXK_RIGHT, wxMOD_ALT);
@@ -165,13 +166,9 @@ TEST_F(MediaKeyPresses, WorkOnTheExtractionScreen) {
     keys.Char(WXK_DOWN, wxMOD_ALT);
     guitest::pump(100);
     EXPECT_NEAR(s.volume(), 0.9, 1e-9);
-    keys.Char('P', wxMOD_ALT);
+    keys.Char('p', wxMOD_ALT);
     guitest::pump(100);
     EXPECT_TRUE(s.is_playing());
-    keys.Char('M', wxMOD_CONTROL);
-    guitest::pump(100);
-    ASSERT_FALSE(messages.shown.empty());
-    EXPECT_EQ(messages.shown[0].caption, "Information.");
     held->pro.store(101, std::memory_order_release);
     EXPECT_TRUE(guitest::pump_until([&] { return win->panel2 == nullptr; }, 5000));
 }
