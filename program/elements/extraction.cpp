@@ -1,6 +1,9 @@
 #include "elements/extraction.h"
 
 #include <wx/weakref.h>
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 #include <zip.h>
 
 #include <algorithm>
@@ -158,6 +161,11 @@ void Mywin::play_audio() {
     progress = new wxGauge(screen, wxID_ANY, 100);
     a11y::set_name(progress, "Extracting File.");
     progress->SetValue(0);
+#ifdef __WXGTK__
+    // A GTK progress bar takes no focus by itself: the keys (and the screen
+    // reader) would stay with the hidden editor's list.
+    gtk_widget_set_can_focus(progress->GetHandle(), TRUE);
+#endif
     add_to_row(row, progress, 1);
     finish_screen(screen, row);
     progress->SetFocus();
