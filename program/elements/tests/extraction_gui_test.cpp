@@ -6,6 +6,8 @@
 #include <csignal>
 #include <fstream>
 
+#include <gtk/gtk.h>
+
 #include "editor_fixture.h"
 
 namespace {
@@ -203,6 +205,30 @@ TEST_F(Extraction, ClosingTheWindowDuringAnExtractionIsSafe) {
     EXPECT_FALSE(timer->IsRunning());
     EXPECT_EQ(state->pro.load(), 101);
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// What a screen reader is told while the screen is up: the focused
+// control is the gauge, under its accessible name.
+TEST_F(Extraction, TheScreenReaderLandsOnTheNamedGauge) {
+    if (std::string(getenv("GTK_A11Y") ? getenv("GTK_A11Y") : "") == "none")
+        GTEST_SKIP() << "needs the accessibility bus";
+    auto source = support::corpus("poi-EmbeddedAudio.pptx");
+    if (source.empty()) GTEST_SKIP();
+    open_and_focus_audio(source);
+    win->element_action("Play Audio.");
+    ASSERT_TRUE(win->progress);
+    auto held = std::make_shared<ExtractionState>();
+    win->extraction = held;
+    guitest::pump(200);
+    AtkObject* gauge = gtk_widget_get_accessible(win->progress->GetHandle());
+    ASSERT_TRUE(gauge);
+    EXPECT_STREQ(atk_object_get_name(gauge), "Extracting File.");
+    AtkStateSet* states = atk_object_ref_state_set(gauge);
+    EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_FOCUSABLE));
+    EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_FOCUSED));
+    g_object_unref(states);
+    held->pro.store(101, std::memory_order_release);
+    EXPECT_TRUE(guitest::pump_until([&] { return win->panel2 == nullptr; }, 3000));
 }
 
 // The temp file of an earlier request is there, but this request's write
