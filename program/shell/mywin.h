@@ -45,6 +45,9 @@ public:
     void downvolume(wxEvent* event = nullptr);
     void upvolume(wxEvent* event = nullptr);
     void mediainfo(wxEvent& event);
+    // Routes the general key table's commands (media_ids) to the six above.
+    void media_command(wxCommandEvent& event);
+    int media_ids[6] = {0, 0, 0, 0, 0, 0};  // ids of the table showpanel installed last
 
     // Destroys a slot's panel (if any) and empties the slot.
     static void destroy_slot(wxPanel*& slot);

@@ -1,0 +1,32 @@
+// The steps of start-up and exit that touch the file system: portable mode,
+// the temp folder and settings.dat. Each step is best effort and never throws.
+#pragma once
+
+#include <string>
+
+namespace startup {
+
+// Portable mode when an entry "temp" (file or folder) exists in the working
+// directory: sets portable and temppath of g.
+void choose_temp_folder();
+
+// Creates the folder's last level when it is missing; failures are ignored.
+void make_temp_folder(const std::string& folder);
+
+// settings.dat inside the temp folder of g.
+std::string settings_path();
+
+// Reads summary and volume of g from the file when it exists.
+void read_settings(const std::string& path);
+
+// Writes "True|0.5" style content, without a line end.
+void write_settings(const std::string& path);
+
+// Deletes every file of the folder (sub-folders stay, failures are skipped).
+void empty_folder(const std::string& folder);
+
+// Parses a decimal number with white space around it; false when it is no
+// finite number.
+bool parse_number(const std::string& text, double& out);
+
+}  // namespace startup
