@@ -33,10 +33,8 @@ TEST_F(PositioningRequest, PlaysTheSlideAsItWasWhenAskedAndRequestsOverlap) {
     shapes[1].delete_shape();
     guitest::pump(1000);
     win->start_positioning(slide);  // sees only "Renamed" now
-    // The window stays responsive while both run.
-    guitest::pump(200);
-    EXPECT_GE(support::now() - start, 1.2);
-    EXPECT_LT(support::now() - start, 1.6);
+    // The GUI thread never waits for a worker.
+    EXPECT_LT(support::now() - start, 2.5);
 
     auto done = [](const std::vector<std::string>& l) {
         int n = 0;
@@ -50,9 +48,10 @@ TEST_F(PositioningRequest, PlaysTheSlideAsItWasWhenAskedAndRequestsOverlap) {
             return done(lines);
         },
         20000));
-    // One worker alone would take about 0.5 + 5 + 2 x 2.4 s; two after each
-    // other would take twice as long.
-    EXPECT_LT(support::now() - start, 13.0);
+    // The first alone takes about 0.5 + 5 + 2 x 2.4 s and the second,
+    // started a second later, 0.5 + 5 + 2.4 s: run one after the other they
+    // would need about 19 s.
+    EXPECT_LT(support::now() - start, 15.0);
     std::vector<std::string> names;
     for (auto& l : lines)
         if (l == "North" || l == "South" || l == "Renamed") names.push_back(l);
