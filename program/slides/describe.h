@@ -18,6 +18,7 @@ std::string slide_row_text(const pptx::Slide& slide, std::size_t index);
 std::string kinds_text(const pptx::Shape& shape);
 
 // Row text of an element in the slide-elements list, in summary or full mode.
+// Builds the kinds text in either mode, so it adds run properties as well.
 std::string element_description(const pptx::Shape& shape, bool summary);
 
 }  // namespace slides

@@ -1,0 +1,105 @@
+// libFuzzer target: any bytes, opened as a deck, walked the way the program walks it, saved.
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "pptx/geometry.h"
+#include "pptx/pptx.h"
+
+namespace {
+
+std::string work_dir() {
+    namespace fs = std::filesystem;
+    fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    fs::path d = base / ("vpdoc-fuzz-" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    static const fs::path keep = d;
+    std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(keep, ec);
+    });
+    return d.string();
+}
+
+// Inputs that are no zip archive become the first slide of a small valid deck,
+// so that the XML handling gets fuzzed and not only the zip reader.
+bool write_as_slide(const std::string& dir, const std::string& path, const std::uint8_t* data, std::size_t size) {
+    static const std::string base = [&] {
+        std::string b = dir + "/base.pptx";
+        pptx::Presentation p;
+        auto s = p.slides().add_slide(p.slide_layouts()[0]);
+        s.shapes()[0].set_text("x");
+        p.save(b);
+        return b;
+    }();
+    std::filesystem::copy_file(base, path, std::filesystem::copy_options::overwrite_existing);
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), 0, &err);
+    if (!z) return false;
+    zip_source_t* src = zip_source_buffer(z, data, size, 0);
+    if (!src || zip_file_add(z, "ppt/slides/slide1.xml", src, ZIP_FL_OVERWRITE) < 0) {
+        if (src) zip_source_free(src);
+        zip_discard(z);
+        return false;
+    }
+    return zip_close(z) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::string dir = work_dir();
+    const std::string in = dir + "/in.pptx", out = dir + "/out.pptx";
+    if (size >= 2 && data[0] == 'P' && data[1] == 'K') {
+        FILE* f = std::fopen(in.c_str(), "wb");
+        if (!f) return 0;
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    } else if (!write_as_slide(dir, in, data, size))
+        return 0;
+    try {
+        pptx::Presentation p(in);
+        (void)p.slide_width();
+        for (std::size_t i = 0; i < p.slides().size(); ++i) {
+            auto slide = p.slides()[i];
+            (void)slide.name();
+            try {
+                (void)slide.slide_layout().name();
+            } catch (const pptx::Error&) {
+            }
+            for (auto& s : pptx::list_shapes(slide)) {
+                (void)s.name();
+                (void)s.shape_type();
+                (void)(s.left() + s.top() + s.width() + s.height());
+                if (s.has_text_frame())
+                    for (auto& para : s.text_frame().paragraphs())
+                        for (auto& r : para.runs()) {
+                            (void)r.text();
+                            (void)r.hyperlink().address();
+                            (void)pptx::ActionSetting(r.get_or_add_rPr(), s).action();
+                        }
+                (void)s.click_action().hyperlink().address();
+                (void)s.image();
+                (void)s.image_description();
+                (void)s.get_audio();
+                if (s.has_table()) {
+                    auto t = s.table();
+                    if (t.rows() && t.columns()) (void)t.cell(0, 0).text();
+                }
+            }
+            (void)pptx::occupied(slide, 2, 2);
+        }
+        if (p.slides().size() > 1) p.move_slide(p.slides()[0], 1);
+        if (p.slides().size()) p.delete_slide(p.slides()[p.slides().size() - 1]);
+        p.save(out);
+        pptx::Presentation again(out);
+    } catch (const pptx::Error&) {
+        // A clear refusal is the expected end of most inputs.
+    }
+    return 0;
+}

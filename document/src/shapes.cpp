@@ -1,0 +1,993 @@
+// Shapes of a slide: kinds, geometry, text, click actions, pictures, audio, tables.
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <set>
+
+#include "internal.h"
+
+namespace pptx {
+
+using namespace detail;
+
+namespace {
+
+bool is_shape_element(std::string_view l) {
+    return l == "sp" || l == "grpSp" || l == "graphicFrame" || l == "cxnSp" || l == "pic" || l == "contentPart";
+}
+
+void collect(pugi::xml_node container, std::vector<pugi::xml_node>& out) {
+    for (auto c = container.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element) continue;
+        auto l = local(c);
+        if (is_shape_element(l)) out.push_back(c);
+        else if (l == "AlternateContent") {
+            // We read the Fallback branch, which holds what a reader without the
+            // newer extensions shows (a picture for a 3-D model or ink); the first
+            // Choice only when the Fallback is missing or holds no shape.
+            std::size_t before = out.size();
+            collect(child(c, "Fallback"), out);
+            if (out.size() == before) collect(child(c, "Choice"), out);
+        }
+    }
+}
+
+pugi::xml_node nv_props(pugi::xml_node shape) {
+    for (auto c = shape.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && local(c).substr(0, 2) == "nv") return c;
+    return {};
+}
+
+pugi::xml_node cnvpr(pugi::xml_node shape) { return child(nv_props(shape), "cNvPr"); }
+pugi::xml_node ph_of(pugi::xml_node shape) { return child(child(nv_props(shape), "nvPr"), "ph"); }
+
+pugi::xml_node xfrm_of(pugi::xml_node shape) {
+    for (auto c = shape.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element) continue;
+        auto l = local(c);
+        if (l == "xfrm") return c;
+        if (l == "spPr" || l == "grpSpPr") return child(c, "xfrm");
+    }
+    return {};
+}
+
+std::string ph_type(pugi::xml_node ph) {
+    std::string t = ph.attribute("type").value();
+    return t.empty() ? "obj" : t;
+}
+
+std::string master_type(const std::string& t) {
+    if (t == "ctrTitle" || t == "title") return "title";
+    if (t == "dt" || t == "ftr" || t == "sldNum" || t == "hdr") return t;
+    return "body";
+}
+
+pugi::xml_node find_ph(Package& pkg, Part* part, pugi::xml_node ph, bool master) {
+    if (!part) return {};
+    pugi::xml_node tree;
+    try {
+        tree = child(child(pkg.xml(part).document_element(), "cSld"), "spTree");
+    } catch (const Error&) {
+        return {};
+    }
+    std::vector<pugi::xml_node> shapes;
+    collect(tree, shapes);
+    std::string type = ph_type(ph);
+    if (!master && ph.attribute("idx"))
+        for (auto s : shapes)
+            if (auto p = ph_of(s); p && std::string_view(p.attribute("idx").as_string("0")) == ph.attribute("idx").value())
+                return s;
+    for (auto s : shapes)
+        if (auto p = ph_of(s)) {
+            std::string pt = ph_type(p);
+            if (master ? master_type(pt) == master_type(type) : (pt == type || (master_type(pt) == "title" && master_type(type) == "title")))
+                return s;
+        }
+    return {};
+}
+
+// The transform that places the shape: its own, else its layout's, else its master's.
+pugi::xml_node effective_xfrm(const Shape& s) {
+    auto x = xfrm_of(s.node_->x);
+    if (x && (child(x, "off") || child(x, "ext"))) return x;
+    auto ph = ph_of(s.node_->x);
+    if (!ph || !s.part_) return x;
+    Package& pkg = *s.part_->pkg;
+    Part* layout = pkg.first_target_of_type(s.node_->part, "slideLayout");
+    if (layout) {
+        if (auto lsp = find_ph(pkg, layout, ph, false)) {
+            auto lx = xfrm_of(lsp);
+            if (lx && (child(lx, "off") || child(lx, "ext"))) return lx;
+            ph = ph_of(lsp);
+        }
+        Part* master = pkg.first_target_of_type(layout, "slideMaster");
+        if (auto msp = find_ph(pkg, master, ph, true)) {
+            auto mx = xfrm_of(msp);
+            if (mx) return mx;
+        }
+    }
+    return x;
+}
+
+std::int64_t geom(const Shape& s, const char* el, const char* at, bool positive) {
+    auto x = effective_xfrm(s);
+    return parse_coord(child(x, el).attribute(at), positive ? "a shape size" : "a shape position", positive);
+}
+
+pugi::xml_node ensure_xfrm(const Shape& s) {
+    auto n = s.node_->x;
+    auto x = xfrm_of(n);
+    if (x && child(x, "off") && child(x, "ext")) return x;
+    std::int64_t l = s.left(), t = s.top(), w = s.width(), h = s.height();
+    if (!x) {
+        auto l2 = local(n);
+        if (l2 == "graphicFrame") {
+            x = insert_fragment(n, child(n, "graphic"), "<p:xfrm/>");
+        } else if (l2 == "sp" || l2 == "pic" || l2 == "cxnSp" || l2 == "grpSp") {
+            const char* pr = l2 == "grpSp" ? "grpSpPr" : "spPr";
+            auto sppr = child(n, pr);
+            if (!sppr) sppr = insert_fragment(n, nv_props(n).next_sibling(), std::string("<p:") + pr + "/>");
+            pugi::xml_node first;
+            for (auto c = sppr.first_child(); c; c = c.next_sibling())
+                if (c.type() == pugi::node_element) {
+                    first = c;
+                    break;
+                }
+            x = insert_fragment(sppr, first, "<a:xfrm/>");
+        } else
+            throw Error("This kind of element cannot be moved or resized.");
+    }
+    std::string pre(prefix_of(x.name()));
+    std::string ap = pre;
+    // off and ext share the drawing prefix of the document.
+    pugi::xml_node off = child(x, "off"), ext = child(x, "ext");
+    if (!off) off = insert_fragment(x, x.first_child(), "<a:off x=\"0\" y=\"0\"/>");
+    if (!ext) ext = insert_fragment(x, off.next_sibling(), "<a:ext cx=\"0\" cy=\"0\"/>");
+    auto set = [](pugi::xml_node e, const char* a, std::int64_t v) {
+        auto at = e.attribute(a);
+        if (!at) at = e.append_attribute(a);
+        at.set_value(std::to_string(v).c_str());
+    };
+    set(off, "x", l);
+    set(off, "y", t);
+    set(ext, "cx", w);
+    set(ext, "cy", h);
+    return x;
+}
+
+void set_geom(const Shape& s, const char* el, const char* at, std::int64_t v, bool positive) {
+    constexpr std::int64_t LIMIT = 27273042316900;
+    if (v > LIMIT || v < (positive ? 0 : -LIMIT)) throw Error("The length is out of range.");
+    auto x = ensure_xfrm(s);
+    child(x, el).attribute(at).set_value(std::to_string(v).c_str());
+    s.part_->pkg->mark_dirty(s.node_->part);
+}
+
+PP_ACTION action_of(pugi::xml_node hlink, bool has_target) {
+    if (!hlink) return PP_ACTION::NONE;
+    std::string a = hlink.attribute("action").value();
+    if (a.empty()) return has_target ? PP_ACTION::HYPERLINK : PP_ACTION::NONE;
+    const std::string jump = "ppaction://hlinkshowjump?jump=";
+    if (a.compare(0, jump.size(), jump) == 0) {
+        std::string j = a.substr(jump.size());
+        if (j == "nextslide") return PP_ACTION::NEXT_SLIDE;
+        if (j == "previousslide") return PP_ACTION::PREVIOUS_SLIDE;
+        if (j == "firstslide") return PP_ACTION::FIRST_SLIDE;
+        if (j == "lastslide") return PP_ACTION::LAST_SLIDE;
+        if (j == "lastslideviewed") return PP_ACTION::LAST_SLIDE_VIEWED;
+        if (j == "endshow") return PP_ACTION::END_SHOW;
+        return PP_ACTION::NONE;
+    }
+    auto starts = [&](const char* p) { return a.compare(0, std::strlen(p), p) == 0; };
+    if (starts("ppaction://hlinksldjump")) return PP_ACTION::NAMED_SLIDE;
+    if (starts("ppaction://hlinkpres")) return PP_ACTION::HYPERLINK;
+    if (starts("ppaction://hlinkfile")) return PP_ACTION::OPEN_FILE;
+    if (starts("ppaction://customshow")) return PP_ACTION::NAMED_SLIDE_SHOW;
+    if (starts("ppaction://program")) return PP_ACTION::RUN_PROGRAM;
+    if (starts("ppaction://macro")) return PP_ACTION::RUN_MACRO;
+    if (starts("ppaction://ole")) return PP_ACTION::OLE_VERB;
+    if (starts("ppaction://media")) return PP_ACTION::PLAY;
+    if (starts("ppaction://")) return PP_ACTION::NONE;
+    return has_target ? PP_ACTION::HYPERLINK : PP_ACTION::NONE;
+}
+
+std::optional<std::string> link_target(Package& pkg, Part* part, pugi::xml_node hlink) {
+    if (!hlink) return std::nullopt;
+    std::string rid = rattr(hlink, "id").value();
+    if (rid.empty()) return std::nullopt;
+    const Rel* r = pkg.rels(part).find(rid);
+    if (!r) return std::nullopt;
+    return r->target;
+}
+
+std::string clean_text(const std::string& utf8) {
+    check_utf8(utf8);
+    std::string o;
+    o.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c == '\r') {
+            if (i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
+            o += '\n';
+        } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\v')
+            continue;  // not allowed in XML
+        else
+            o += static_cast<char>(c);
+    }
+    return o;
+}
+
+std::string qn(pugi::xml_node like, const char* l) {
+    std::string pre(prefix_of(like.name()));
+    return pre.empty() ? std::string(l) : pre + ":" + l;
+}
+
+void set_t(pugi::xml_node t, const std::string& s) {
+    while (t.first_child()) t.remove_child(t.first_child());
+    if (!s.empty()) t.append_child(pugi::node_pcdata).set_value(s.c_str());
+}
+
+// Adds runs (and line breaks for "\v") holding `line` to paragraph `p`, before `before`.
+void add_line(pugi::xml_node p, pugi::xml_node before, const std::string& line, pugi::xml_node rpr) {
+    std::size_t start = 0;
+    while (true) {
+        auto v = line.find('\v', start);
+        std::string piece = line.substr(start, v == std::string::npos ? std::string::npos : v - start);
+        if (!piece.empty() || v == std::string::npos) {
+            if (!piece.empty() || start == 0) {
+                auto r = insert_fragment(p, before, "<a:r><a:t/></a:r>");
+                if (rpr) r.prepend_copy(rpr);
+                set_t(child(r, "t"), piece);
+            }
+        }
+        if (v == std::string::npos) break;
+        auto br = insert_fragment(p, before, "<a:br/>");
+        if (rpr) {
+            auto c = br.append_copy(rpr);
+            (void)c;
+        }
+        start = v + 1;
+    }
+}
+
+void mark(const std::shared_ptr<Node>& n, Package* pkg = nullptr) {
+    (void)pkg;
+    if (n && n->part) n->part->dirty = true;
+}
+
+pugi::xml_node tbl_of(pugi::xml_node frame) {
+    return child(child(child(frame, "graphic"), "graphicData"), "tbl");
+}
+
+std::vector<pugi::xml_node> tcs(pugi::xml_node tr) { return children(tr, "tc"); }
+
+}  // namespace
+
+// ---- text ----
+
+std::string Run::text() const { return text_of(child(node_->x, "t")); }
+
+void Run::set_text(const std::string& utf8) {
+    std::string s = clean_text(utf8);
+    for (auto& c : s)
+        if (c == '\n' || c == '\v') c = ' ';
+    auto t = child(node_->x, "t");
+    if (!t) t = insert_fragment(node_->x, {}, "<a:t/>");
+    set_t(t, s);
+    mark(node_);
+}
+
+RunProperties Run::get_or_add_rPr() {
+    auto r = child(node_->x, "rPr");
+    if (!r) {
+        r = node_->x.prepend_child(qn(node_->x, "rPr").c_str());
+        mark(node_);
+    }
+    return RunProperties(mk(r, node_->part));
+}
+
+Hyperlink Run::hyperlink() const {
+    auto hl = child(child(node_->x, "rPr"), "hlinkClick");
+    if (!hl || !node_->part) return Hyperlink();
+    return Hyperlink(link_target(*node_->part->owner, node_->part, hl));
+}
+
+std::string Paragraph::text() const {
+    std::string s;
+    for (auto c = node_->x.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element) continue;
+        auto l = local(c);
+        if (l == "r" || l == "fld") s += text_of(child(c, "t"));
+        else if (l == "br") s += '\v';
+    }
+    return s;
+}
+
+std::vector<Run> Paragraph::runs() const {
+    std::vector<Run> v;
+    for (auto c = node_->x.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && (local(c) == "r" || local(c) == "fld")) v.push_back(Run{mk(c, node_->part)});
+    return v;
+}
+
+Run Paragraph::add_run() {
+    auto r = insert_fragment(node_->x, child(node_->x, "endParaRPr"), "<a:r><a:t/></a:r>");
+    mark(node_);
+    return Run{mk(r, node_->part)};
+}
+
+void Paragraph::set_text(const std::string& utf8) {
+    std::string s = clean_text(utf8);
+    for (auto& c : s)
+        if (c == '\n') c = '\v';
+    pugi::xml_node rpr;
+    std::vector<pugi::xml_node> gone;
+    for (auto c = node_->x.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && local(c) != "pPr" && local(c) != "endParaRPr") {
+            if (!rpr && local(c) == "r") rpr = child(c, "rPr");
+            gone.push_back(c);
+        }
+    pugi::xml_document keep;
+    if (rpr) rpr = keep.append_copy(rpr);
+    for (auto c : gone) node_->x.remove_child(c);
+    add_line(node_->x, child(node_->x, "endParaRPr"), s, rpr);
+    mark(node_);
+}
+
+bool Paragraph::operator==(const Paragraph& o) const { return node_ && o.node_ && node_->x == o.node_->x; }
+
+std::vector<Paragraph> TextFrame::paragraphs() const {
+    std::vector<Paragraph> v;
+    for (auto p : children(node_->x, "p")) v.push_back(Paragraph{mk(p, node_->part)});
+    return v;
+}
+
+std::string TextFrame::text() const {
+    std::string s;
+    bool first = true;
+    for (auto& p : paragraphs()) {
+        if (!first) s += '\n';
+        first = false;
+        s += p.text();
+    }
+    return s;
+}
+
+void TextFrame::clear() {
+    auto ps = children(node_->x, "p");
+    for (std::size_t i = 1; i < ps.size(); ++i) node_->x.remove_child(ps[i]);
+    if (ps.empty()) insert_fragment(node_->x, child(node_->x, "extLst"), "<a:p/>");
+    else {
+        std::vector<pugi::xml_node> gone;
+        for (auto c = ps[0].first_child(); c; c = c.next_sibling())
+            if (!(c.type() == pugi::node_element && (local(c) == "pPr" || local(c) == "endParaRPr"))) gone.push_back(c);
+        for (auto c : gone) ps[0].remove_child(c);
+    }
+    mark(node_);
+}
+
+void TextFrame::set_text(const std::string& utf8) {
+    std::string s = clean_text(utf8);
+    // New text keeps the look of the first run.
+    pugi::xml_document keep;
+    pugi::xml_node rpr;
+    for (auto p : children(node_->x, "p")) {
+        for (auto r : children(p, "r"))
+            if (auto rp = child(r, "rPr")) {
+                rpr = keep.append_copy(rp);
+                break;
+            }
+        if (rpr) break;
+    }
+    clear();
+    auto first = child(node_->x, "p");
+    auto ppr = child(first, "pPr");
+    std::size_t start = 0;
+    pugi::xml_node p = first;
+    while (true) {
+        auto nl = s.find('\n', start);
+        std::string line = s.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        if (!line.empty()) add_line(p, child(p, "endParaRPr"), line, rpr);
+        if (nl == std::string::npos) break;
+        auto np = node_->x.insert_child_after(first.name(), p);
+        if (ppr) np.append_copy(ppr);
+        if (auto e = child(first, "endParaRPr")) np.append_copy(e);
+        p = np;
+        start = nl + 1;
+    }
+    mark(node_);
+}
+
+Paragraph TextFrame::add_paragraph() {
+    auto ps = children(node_->x, "p");
+    pugi::xml_node p = ps.empty() ? insert_fragment(node_->x, child(node_->x, "extLst"), "<a:p/>")
+                                  : node_->x.insert_child_after(ps.back().name(), ps.back());
+    mark(node_);
+    return Paragraph{mk(p, node_->part)};
+}
+
+// ---- click actions ----
+
+ActionSetting::ActionSetting(const RunProperties& rPr, const Shape& shape) {
+    if (!rPr.node() || !shape.part_) return;
+    auto hl = child(rPr.node()->x, "hlinkClick");
+    auto tgt = link_target(*shape.part_->pkg, shape.node_->part, hl);
+    action_ = action_of(hl, tgt.has_value());
+    hyperlink_ = Hyperlink(tgt);
+}
+
+PP_ACTION ActionSetting::action() const { return action_; }
+Hyperlink ActionSetting::hyperlink() const { return hyperlink_; }
+
+// ---- shapes ----
+
+std::string Shape::name() const { return cnvpr(node_->x).attribute("name").value(); }
+
+void Shape::set_name(const std::string& utf8) {
+    std::string s = clean_text(utf8);
+    auto c = cnvpr(node_->x);
+    if (!c) throw Error("The element has no name to set.");
+    auto a = c.attribute("name");
+    if (!a) a = c.append_attribute("name");
+    a.set_value(s.c_str());
+    mark(node_);
+}
+
+std::uint32_t Shape::shape_id() const {
+    auto a = cnvpr(node_->x).attribute("id");
+    std::int64_t v = parse_i64(a.as_string("0"), "a shape id");
+    if (v < 0 || v > 0xFFFFFFFFll) throw Error("The document holds an out-of-range shape id.");
+    return static_cast<std::uint32_t>(v);
+}
+
+ShapeType Shape::shape_type() const {
+    auto n = node_->x;
+    auto l = local(n);
+    if (l == "grpSp") return ShapeType::GROUP;
+    if (l == "contentPart") return ShapeType::CONTENT_PART;
+    if (l == "cxnSp") return ShapeType::LINE;
+    // A table or chart says more about itself than the placeholder it fills.
+    if (l == "graphicFrame" && has_table()) return ShapeType::TABLE;
+    if (l == "graphicFrame" && has_chart()) return ShapeType::CHART;
+    if (ph_of(n)) return ShapeType::PLACEHOLDER;
+    if (l == "sp") {
+        if (std::string_view(child(nv_props(n), "cNvSpPr").attribute("txBox").value()) == "1") return ShapeType::TEXT_BOX;
+        if (child(child(n, "spPr"), "custGeom")) return ShapeType::FREEFORM;
+        return ShapeType::AUTO_SHAPE;
+    }
+    if (l == "pic") {
+        auto nvpr = child(nv_props(n), "nvPr");
+        for (auto c = nvpr.first_child(); c; c = c.next_sibling()) {
+            auto cl = c.type() == pugi::node_element ? local(c) : std::string_view();
+            if (cl == "videoFile" || cl == "audioFile" || cl == "quickTimeFile" || cl == "wavAudioFile" || cl == "audioCd")
+                return ShapeType::MEDIA;
+        }
+        if (descendant(child(nvpr, "extLst"), "media")) return ShapeType::MEDIA;
+        return ShapeType::PICTURE;
+    }
+    if (l == "graphicFrame") {
+        if (has_table()) return ShapeType::TABLE;
+        if (has_chart()) return ShapeType::CHART;
+        std::string uri = child(child(n, "graphic"), "graphicData").attribute("uri").value();
+        if (type_suffix(uri) == "ole") return ShapeType::EMBEDDED_OLE_OBJECT;
+        return ShapeType::GRAPHIC_FRAME;
+    }
+    return ShapeType::UNKNOWN;
+}
+
+ShapeTree Shape::shapes() const {
+    if (local(node_->x) != "grpSp") throw Error("Only a group has member shapes.");
+    return ShapeTree{node_, part_};
+}
+
+std::int64_t Shape::left() const { return geom(*this, "off", "x", false); }
+std::int64_t Shape::top() const { return geom(*this, "off", "y", false); }
+std::int64_t Shape::width() const { return geom(*this, "ext", "cx", true); }
+std::int64_t Shape::height() const { return geom(*this, "ext", "cy", true); }
+void Shape::set_left(std::int64_t v) { set_geom(*this, "off", "x", v, false); }
+void Shape::set_top(std::int64_t v) { set_geom(*this, "off", "y", v, false); }
+void Shape::set_width(std::int64_t v) { set_geom(*this, "ext", "cx", v, true); }
+void Shape::set_height(std::int64_t v) { set_geom(*this, "ext", "cy", v, true); }
+
+bool Shape::has_text_frame() const { return local(node_->x) == "sp" && child(node_->x, "txBody"); }
+
+bool Shape::has_chart() const {
+    if (local(node_->x) != "graphicFrame") return false;
+    auto gd = child(child(node_->x, "graphic"), "graphicData");
+    return type_suffix(gd.attribute("uri").value()) == "chart" || child(gd, "chart");
+}
+
+bool Shape::has_table() const { return local(node_->x) == "graphicFrame" && tbl_of(node_->x); }
+
+TextFrame Shape::text_frame() const {
+    auto tb = local(node_->x) == "sp" ? child(node_->x, "txBody") : pugi::xml_node();
+    if (!tb) throw Error("The element has no text.");
+    return TextFrame{mk(tb, node_->part)};
+}
+
+std::string Shape::text() const { return text_frame().text(); }
+
+void Shape::set_text(const std::string& utf8) {
+    if (local(node_->x) != "sp") throw Error("This element cannot hold text.");
+    if (!child(node_->x, "txBody")) {
+        insert_fragment(node_->x, child(node_->x, "extLst"), "<p:txBody><a:bodyPr/><a:lstStyle/><a:p/></p:txBody>");
+        mark(node_);
+    }
+    text_frame().set_text(utf8);
+}
+
+ClickAction Shape::click_action() const {
+    auto hl = child(cnvpr(node_->x), "hlinkClick");
+    if (!hl || !part_) return ClickAction();
+    auto tgt = link_target(*part_->pkg, node_->part, hl);
+    return ClickAction(action_of(hl, tgt.has_value()), Hyperlink(tgt));
+}
+
+std::optional<Image> Shape::image() const {
+    if (local(node_->x) != "pic" || !part_) return std::nullopt;
+    auto blip = child(child(node_->x, "blipFill"), "blip");
+    if (!blip) return std::nullopt;
+    Package& pkg = *part_->pkg;
+    auto ext_for = [](const std::string& ct, const std::string& name) {
+        static const std::pair<const char*, const char*> known[] = {
+            {"image/png", "png"},   {"image/jpeg", "jpeg"}, {"image/gif", "gif"},   {"image/bmp", "bmp"},
+            {"image/tiff", "tiff"}, {"image/x-emf", "emf"}, {"image/x-wmf", "wmf"}, {"image/svg+xml", "svg"}};
+        for (auto& [c, e] : known)
+            if (ct == c) return std::string(e);
+        auto dot = name.rfind('.');
+        return dot == std::string::npos ? std::string() : lower(name.substr(dot + 1));
+    };
+    auto last = [](const std::string& n) {
+        auto s = n.find_last_of('/');
+        return s == std::string::npos ? n : n.substr(s + 1);
+    };
+    if (auto e = rattr(blip, "embed"); e && *e.value()) {
+        if (Part* p = pkg.target(node_->part, e.value())) {
+            Image img;
+            img.blob.assign(p->bytes.begin(), p->bytes.end());
+            img.content_type = p->content_type;
+            img.filename = last(p->name);
+            img.ext = ext_for(p->content_type, p->name);
+            return img;
+        }
+    }
+    if (auto l = rattr(blip, "link"); l && *l.value()) {
+        // A linked picture: its bytes live outside the document.
+        if (const Rel* r = pkg.rels(node_->part).find(l.value())) {
+            Image img;
+            std::string t = r->target;
+            img.filename = last(t);
+            img.ext = ext_for("", img.filename);
+            return img;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string Shape::image_description() const { return cnvpr(node_->x).attribute("descr").value(); }
+
+std::vector<AudioRef> Shape::get_audio() const {
+    std::vector<AudioRef> out;
+    if (!part_ || local(node_->x) == "grpSp") return out;
+    Package& pkg = *part_->pkg;
+    auto nvpr = child(nv_props(node_->x), "nvPr");
+    std::set<std::string> seen;
+    auto add = [&](pugi::xml_attribute a, bool need_audio_type) {
+        if (!a || !*a.value()) return;
+        const Rel* r = pkg.rels(node_->part).find(a.value());
+        if (!r || r->external) return;
+        Part* t = pkg.target(node_->part, *r);
+        if (!t) return;
+        if (need_audio_type && t->content_type.compare(0, 6, "audio/") != 0) return;
+        if (seen.insert(r->target).second) out.push_back(AudioRef{r->target});
+    };
+    for (auto m = nvpr.find_node([](pugi::xml_node c) { return local(c) == "media"; }); m; m = {}) add(rattr(m, "embed"), true);
+    if (auto af = child(nvpr, "audioFile")) {
+        add(rattr(af, "embed"), false);
+        add(rattr(af, "link"), false);
+    }
+    if (auto wf = child(nvpr, "wavAudioFile")) add(rattr(wf, "embed"), false);
+    return out;
+}
+
+bool Shape::has_audio() const { return local(node_->x) != "grpSp" && !get_audio().empty(); }
+
+Table Shape::table() const {
+    auto t = local(node_->x) == "graphicFrame" ? tbl_of(node_->x) : pugi::xml_node();
+    if (!t) throw Error("The element is not a table.");
+    return Table{mk(t, node_->part)};
+}
+
+bool Shape::is_placeholder() const { return bool(ph_of(node_->x)); }
+
+std::optional<std::uint32_t> Shape::placeholder_idx() const {
+    auto ph = ph_of(node_->x);
+    if (!ph) return std::nullopt;
+    std::int64_t v = parse_i64(ph.attribute("idx").as_string("0"), "a placeholder index");
+    if (v < 0 || v > 0xFFFFFFFFll) throw Error("The document holds an out-of-range placeholder index.");
+    return static_cast<std::uint32_t>(v);
+}
+
+void Shape::delete_shape() {
+    auto n = node_->x;
+    auto parent = n.parent();
+    if (!parent) throw Error("The element was deleted already.");
+    auto pl = local(parent);
+    if (pl == "Fallback" || pl == "Choice") {
+        // The other branch of the alternative shows the same thing: both go.
+        auto alt = parent.parent();
+        alt.parent().remove_child(alt);
+    } else
+        parent.remove_child(n);
+    mark(node_);
+}
+
+bool Shape::operator==(const Shape& o) const { return node_ && o.node_ && node_->x == o.node_->x; }
+
+// ---- shape trees ----
+
+std::size_t ShapeTree::size() const {
+    std::vector<pugi::xml_node> v;
+    collect(node_->x, v);
+    return v.size();
+}
+
+Shape ShapeTree::operator[](std::size_t i) const {
+    std::vector<pugi::xml_node> v;
+    collect(node_->x, v);
+    if (i >= v.size()) throw Error("There is no element " + std::to_string(i + 1) + ".");
+    return Shape{mk(v[i], node_->part), part_};
+}
+
+std::vector<Shape> ShapeTree::all() const {
+    std::vector<pugi::xml_node> v;
+    collect(node_->x, v);
+    std::vector<Shape> out;
+    out.reserve(v.size());
+    for (auto n : v) out.push_back(Shape{mk(n, node_->part), part_});
+    return out;
+}
+
+namespace {
+
+std::uint32_t next_shape_id(pugi::xml_node any) {
+    std::uint64_t max = 0;
+    std::set<std::uint64_t> used;
+    auto root = root_element(any);
+    for (auto it = root.first_child(); it;) {
+        if (it.type() == pugi::node_element && local(it) == "cNvPr") {
+            std::uint64_t v = 0;
+            std::string_view s = it.attribute("id").value();
+            auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+            if (r.ec == std::errc()) {
+                max = std::max(max, v);
+                used.insert(v);
+            }
+        }
+        if (it.first_child()) it = it.first_child();
+        else {
+            while (it && !it.next_sibling() && it != root) it = it.parent();
+            if (!it || it == root) break;
+            it = it.next_sibling();
+        }
+    }
+    if (max < 0xFFFFFFFEull) return static_cast<std::uint32_t>(max + 1);
+    for (std::uint32_t id = 1; id; ++id)
+        if (!used.count(id)) return id;
+    throw Error("The slide has no free element id left.");
+}
+
+std::string xfrm_xml(const char* tag, Length l, Length t, Length w, Length h) {
+    constexpr std::int64_t LIMIT = 27273042316900;
+    for (auto v : {l.emu(), t.emu()})
+        if (v > LIMIT || v < -LIMIT) throw Error("The position is out of range.");
+    for (auto v : {w.emu(), h.emu()})
+        if (v > LIMIT || v < 0) throw Error("The size is out of range.");
+    return std::string("<") + tag + "><a:off x=\"" + std::to_string(l.emu()) + "\" y=\"" + std::to_string(t.emu()) +
+           "\"/><a:ext cx=\"" + std::to_string(w.emu()) + "\" cy=\"" + std::to_string(h.emu()) + "\"/></" + tag + ">";
+}
+
+const std::pair<const char*, const char*> PRESET_NAMES[] = {
+    {"rect", "Rectangle"},         {"roundRect", "Rounded Rectangle"}, {"ellipse", "Oval"},
+    {"triangle", "Isosceles Triangle"}, {"rtTriangle", "Right Triangle"}, {"diamond", "Diamond"},
+    {"pentagon", "Pentagon"},      {"hexagon", "Hexagon"},            {"rightArrow", "Right Arrow"},
+    {"leftArrow", "Left Arrow"},   {"upArrow", "Up Arrow"},           {"downArrow", "Down Arrow"},
+    {"star5", "5-Point Star"},     {"heart", "Heart"},                {"smileyFace", "Smiley Face"},
+    {"cloud", "Cloud"},
+};
+
+const char* const OTHER_PRESETS[] = {
+    "line", "lineInv", "parallelogram", "trapezoid", "nonIsoscelesTrapezoid", "heptagon", "octagon", "decagon",
+    "dodecagon", "star4", "star6", "star7", "star8", "star10", "star12", "star16", "star24", "star32",
+    "round1Rect", "round2SameRect", "round2DiagRect", "snipRoundRect", "snip1Rect", "snip2SameRect",
+    "snip2DiagRect", "plaque", "teardrop", "homePlate", "chevron", "pieWedge", "pie", "blockArc", "donut",
+    "noSmoking", "upDownArrow", "leftRightArrow", "leftUpArrow", "leftRightUpArrow", "quadArrow",
+    "leftArrowCallout", "rightArrowCallout", "upArrowCallout", "downArrowCallout", "leftRightArrowCallout",
+    "upDownArrowCallout", "quadArrowCallout", "bentArrow", "uturnArrow", "circularArrow", "leftCircularArrow",
+    "leftRightCircularArrow", "curvedRightArrow", "curvedLeftArrow", "curvedUpArrow", "curvedDownArrow",
+    "swooshArrow", "cube", "can", "lightningBolt", "sun", "moon", "arc", "bracketPair", "bracePair",
+    "plaqueTabs", "chartPlus", "chartStar", "chartX", "squareTabs", "cornerTabs", "frame", "halfFrame",
+    "corner", "diagStripe", "chord", "funnel", "gear6", "gear9", "irregularSeal1", "irregularSeal2",
+    "leftBracket", "rightBracket", "leftBrace", "rightBrace", "mathPlus", "mathMinus", "mathMultiply",
+    "mathDivide", "mathEqual", "mathNotEqual", "bentUpArrow", "stripedRightArrow", "notchedRightArrow",
+    "wedgeRectCallout", "wedgeRoundRectCallout", "wedgeEllipseCallout", "cloudCallout", "borderCallout1",
+    "borderCallout2", "borderCallout3", "accentCallout1", "accentCallout2", "accentCallout3", "callout1",
+    "callout2", "callout3", "accentBorderCallout1", "accentBorderCallout2", "accentBorderCallout3",
+    "ribbon", "ribbon2", "ellipseRibbon", "ellipseRibbon2", "leftRightRibbon", "verticalScroll",
+    "horizontalScroll", "wave", "doubleWave", "plus", "flowChartProcess", "flowChartDecision",
+    "flowChartInputOutput", "flowChartPredefinedProcess", "flowChartInternalStorage", "flowChartDocument",
+    "flowChartMultidocument", "flowChartTerminator", "flowChartPreparation", "flowChartManualInput",
+    "flowChartManualOperation", "flowChartConnector", "flowChartPunchedCard", "flowChartPunchedTape",
+    "flowChartSummingJunction", "flowChartOr", "flowChartCollate", "flowChartSort", "flowChartExtract",
+    "flowChartMerge", "flowChartOfflineStorage", "flowChartOnlineStorage", "flowChartMagneticTape",
+    "flowChartMagneticDisk", "flowChartMagneticDrum", "flowChartDisplay", "flowChartDelay",
+    "flowChartAlternateProcess", "flowChartOffpageConnector", "actionButtonBlank", "actionButtonHome",
+    "actionButtonHelp", "actionButtonInformation", "actionButtonForwardNext", "actionButtonBackPrevious",
+    "actionButtonEnd", "actionButtonBeginning", "actionButtonReturn", "actionButtonDocument",
+    "actionButtonSound", "actionButtonMovie", "foldedCorner", "bevel", "smileyFace", "verticalScroll",
+    "doubleWave", "straightConnector1", "bentConnector2", "bentConnector3", "bentConnector4",
+    "bentConnector5", "curvedConnector2", "curvedConnector3", "curvedConnector4", "curvedConnector5",
+    "rtTriangle", "upDownArrowCallout"};
+
+Shape append_shape(const ShapeTree& tree, const std::string& xml) {
+    auto n = insert_fragment(tree.node_->x, child(tree.node_->x, "extLst"), xml);
+    mark(tree.node_);
+    return Shape{mk(n, tree.node_->part), tree.part_};
+}
+
+}  // namespace
+
+Shape ShapeTree::add_shape(const std::string& prst, Length left, Length top, Length width, Length height) {
+    std::string label;
+    for (auto& [p, n] : PRESET_NAMES)
+        if (prst == p) label = n;
+    if (label.empty())
+        for (auto* p : OTHER_PRESETS)
+            if (prst == p) label = "Shape";
+    if (label.empty()) throw Error("Unknown shape type: " + prst);
+    std::uint32_t id = next_shape_id(node_->x);
+    std::string xml = "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"" + xml_escape(label) + " " +
+                      std::to_string(id - 1) + "\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr>" +
+                      xfrm_xml("a:xfrm", left, top, width, height) + "<a:prstGeom prst=\"" + xml_escape(prst) +
+                      "\"><a:avLst/></a:prstGeom></p:spPr><p:style><a:lnRef idx=\"2\"><a:schemeClr val=\"accent1\"><a:shade val=\"50000\"/></a:schemeClr></a:lnRef>"
+                      "<a:fillRef idx=\"1\"><a:schemeClr val=\"accent1\"/></a:fillRef><a:effectRef idx=\"0\"><a:schemeClr val=\"accent1\"/></a:effectRef>"
+                      "<a:fontRef idx=\"minor\"><a:schemeClr val=\"lt1\"/></a:fontRef></p:style><p:txBody><a:bodyPr rtlCol=\"0\" anchor=\"ctr\"/>"
+                      "<a:lstStyle/><a:p><a:pPr algn=\"ctr\"/><a:endParaRPr lang=\"en-US\"/></a:p></p:txBody></p:sp>";
+    return append_shape(*this, xml);
+}
+
+Shape ShapeTree::add_textbox(Length left, Length top, Length width, Length height) {
+    std::uint32_t id = next_shape_id(node_->x);
+    std::string xml = "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"TextBox " + std::to_string(id - 1) +
+                      "\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr>" + xfrm_xml("a:xfrm", left, top, width, height) +
+                      "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/></p:spPr><p:txBody><a:bodyPr wrap=\"square\" rtlCol=\"0\"/>"
+                      "<a:lstStyle/><a:p><a:endParaRPr lang=\"en-US\"/></a:p></p:txBody></p:sp>";
+    return append_shape(*this, xml);
+}
+
+Shape ShapeTree::add_table(std::size_t rows, std::size_t cols, Length left, Length top, Length width, Length height) {
+    if (rows == 0 || cols == 0) throw Error("A table needs at least one row and one column.");
+    if (rows > 1000 || cols > 1000 || rows * cols > 100000) throw Error("The table is too large.");
+    std::uint32_t id = next_shape_id(node_->x);
+    std::int64_t cw = width.emu() / static_cast<std::int64_t>(cols), rh = height.emu() / static_cast<std::int64_t>(rows);
+    std::string xml = "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"Table " +
+                      std::to_string(id - 1) +
+                      "\"/><p:cNvGraphicFramePr><a:graphicFrameLocks noGrp=\"1\"/></p:cNvGraphicFramePr><p:nvPr/></p:nvGraphicFramePr>" +
+                      xfrm_xml("p:xfrm", left, top, width, height) +
+                      "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\"><a:tbl>"
+                      "<a:tblPr firstRow=\"1\" bandRow=\"1\"><a:tableStyleId>{5C22544A-7EE6-4342-B048-85BDC9FD1C3A}</a:tableStyleId></a:tblPr><a:tblGrid>";
+    for (std::size_t c = 0; c < cols; ++c)
+        xml += "<a:gridCol w=\"" + std::to_string(c + 1 == cols ? width.emu() - cw * static_cast<std::int64_t>(cols - 1) : cw) + "\"/>";
+    xml += "</a:tblGrid>";
+    std::string cell = "<a:tc><a:txBody><a:bodyPr/><a:lstStyle/><a:p/></a:txBody><a:tcPr/></a:tc>";
+    for (std::size_t r = 0; r < rows; ++r) {
+        xml += "<a:tr h=\"" + std::to_string(r + 1 == rows ? height.emu() - rh * static_cast<std::int64_t>(rows - 1) : rh) + "\">";
+        for (std::size_t c = 0; c < cols; ++c) xml += cell;
+        xml += "</a:tr>";
+    }
+    xml += "</a:tbl></a:graphicData></a:graphic></p:graphicFrame>";
+    return append_shape(*this, xml);
+}
+
+// ---- slides: shapes and placeholders ----
+
+ShapeTree Slide::shapes() const {
+    auto tree = child(child(part_->pkg->xml(part_->part).document_element(), "cSld"), "spTree");
+    if (!tree) throw Error("The slide is damaged: it has no shape list.");
+    return ShapeTree{mk(tree, part_->part), part_};
+}
+
+std::vector<Shape> Slide::placeholders() const {
+    std::vector<Shape> v;
+    for (auto& s : shapes().all())
+        if (s.is_placeholder()) v.push_back(s);
+    return v;
+}
+
+Shape Slide::placeholder(std::uint32_t idx) const {
+    for (auto& s : placeholders())
+        if (s.placeholder_idx() == idx) return s;
+    throw Error("The slide has no placeholder " + std::to_string(idx) + ".");
+}
+
+// ---- tables ----
+
+std::string Cell::text() const {
+    auto tb = child(node_->x, "txBody");
+    return tb ? TextFrame{mk(tb, node_->part)}.text() : std::string();
+}
+
+void Cell::set_text(const std::string& utf8) {
+    auto tb = child(node_->x, "txBody");
+    if (!tb) tb = insert_fragment(node_->x, node_->x.first_child(), "<a:txBody><a:bodyPr/><a:lstStyle/><a:p/></a:txBody>");
+    TextFrame{mk(tb, node_->part)}.set_text(utf8);
+}
+
+std::size_t Table::rows() const { return children(node_->x, "tr").size(); }
+std::size_t Table::columns() const { return children(child(node_->x, "tblGrid"), "gridCol").size(); }
+
+Cell Table::cell(std::size_t row, std::size_t col) const {
+    auto trs = children(node_->x, "tr");
+    if (row >= trs.size()) throw Error("The table has no row " + std::to_string(row + 1) + ".");
+    auto cells = tcs(trs[row]);
+    if (col >= cells.size()) throw Error("The table has no column " + std::to_string(col + 1) + ".");
+    return Cell{mk(cells[col], node_->part)};
+}
+
+namespace {
+
+const char* const EMPTY_TC = "<a:tc><a:txBody><a:bodyPr/><a:lstStyle/><a:p/></a:txBody><a:tcPr/></a:tc>";
+
+pugi::xml_node frame_ext(pugi::xml_node tbl) {
+    auto frame = tbl.parent().parent().parent();
+    return child(child(frame, "xfrm"), "ext");
+}
+
+void grow(pugi::xml_node ext, const char* at, std::int64_t by) {
+    if (!ext) return;
+    std::int64_t v = 0;
+    try {
+        v = parse_coord(ext.attribute(at), "a table size", true);
+    } catch (const Error&) {
+        return;
+    }
+    ext.attribute(at).set_value(std::to_string(std::max<std::int64_t>(0, v + by)).c_str());
+}
+
+std::int64_t int_attr(pugi::xml_node n, const char* a, std::int64_t dflt) {
+    auto at = n.attribute(a);
+    if (!at) return dflt;
+    try {
+        return parse_i64(at.value(), "a table value");
+    } catch (const Error&) {
+        return dflt;
+    }
+}
+
+}  // namespace
+
+void Table::add_row(std::size_t index) {
+    auto trs = children(node_->x, "tr");
+    if (index > trs.size()) throw Error("The table has no row position " + std::to_string(index + 1) + ".");
+    std::size_t cols = columns();
+    auto like = trs.empty() ? pugi::xml_node() : trs[index > 0 ? index - 1 : 0];
+    std::int64_t h = like ? std::max<std::int64_t>(0, int_attr(like, "h", 370840)) : 370840;
+    std::string xml = "<a:tr h=\"" + std::to_string(h) + "\">";
+    for (std::size_t c = 0; c < cols; ++c) xml += EMPTY_TC;
+    xml += "</a:tr>";
+    auto tr = insert_fragment(node_->x, index < trs.size() ? trs[index] : child(node_->x, "extLst"), xml);
+    // A vertical merge that spans the new row's place spans the new row too.
+    auto cells = tcs(tr);
+    for (std::size_t c = 0; c < cols && index > 0; ++c) {
+        for (std::size_t r = 0; r < index; ++r) {
+            auto rc = tcs(trs[r]);
+            if (c >= rc.size()) continue;
+            std::int64_t span = int_attr(rc[c], "rowSpan", 1);
+            if (span > 1 && static_cast<std::int64_t>(r) + span > static_cast<std::int64_t>(index)) {
+                rc[c].attribute("rowSpan").set_value(std::to_string(span + 1).c_str());
+                cells[c].append_attribute("vMerge") = "1";
+            }
+        }
+    }
+    grow(frame_ext(node_->x), "cy", h);
+    mark(node_);
+}
+
+void Table::remove_row(std::size_t index) {
+    auto trs = children(node_->x, "tr");
+    if (index >= trs.size()) throw Error("The table has no row " + std::to_string(index + 1) + ".");
+    if (trs.size() == 1) throw Error("A table needs at least one row.");
+    auto cells = tcs(trs[index]);
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        std::int64_t span = int_attr(cells[c], "rowSpan", 1);
+        if (span > 1 && index + 1 < trs.size()) {
+            // The merged cell's text moves to the row below, which now starts the merge.
+            auto below = tcs(trs[index + 1]);
+            if (c < below.size()) {
+                auto b = below[c];
+                b.remove_attribute("vMerge");
+                if (span - 1 > 1) b.append_attribute("rowSpan") = std::to_string(span - 1).c_str();
+                if (auto tb = child(cells[c], "txBody")) {
+                    if (auto old = child(b, "txBody")) b.remove_child(old);
+                    b.prepend_copy(tb);
+                }
+            }
+        } else if (int_attr(cells[c], "vMerge", 0) == 1) {
+            for (std::size_t r = index; r-- > 0;) {
+                auto rc = tcs(trs[r]);
+                if (c < rc.size() && int_attr(rc[c], "rowSpan", 1) > 1) {
+                    std::int64_t s = int_attr(rc[c], "rowSpan", 1) - 1;
+                    if (s > 1) rc[c].attribute("rowSpan").set_value(std::to_string(s).c_str());
+                    else rc[c].remove_attribute("rowSpan");
+                    break;
+                }
+            }
+        }
+    }
+    std::int64_t h = int_attr(trs[index], "h", 0);
+    node_->x.remove_child(trs[index]);
+    grow(frame_ext(node_->x), "cy", -h);
+    mark(node_);
+}
+
+void Table::add_column(std::size_t index) {
+    auto grid = child(node_->x, "tblGrid");
+    auto cols = children(grid, "gridCol");
+    if (!grid || index > cols.size()) throw Error("The table has no column position " + std::to_string(index + 1) + ".");
+    std::int64_t w = cols.empty() ? 914400 : std::max<std::int64_t>(0, int_attr(cols[index > 0 ? index - 1 : 0], "w", 914400));
+    insert_fragment(grid, index < cols.size() ? cols[index] : pugi::xml_node(),
+                    "<a:gridCol w=\"" + std::to_string(w) + "\"/>");
+    for (auto tr : children(node_->x, "tr")) {
+        auto cells = tcs(tr);
+        auto before = index < cells.size() ? cells[index] : child(tr, "extLst");
+        auto tc = insert_fragment(tr, before, EMPTY_TC);
+        // Inside a horizontal merge the new cell joins it.
+        if (index > 0 && index < cells.size() && int_attr(cells[index], "hMerge", 0) == 1) {
+            for (std::size_t c = index; c-- > 0;)
+                if (int_attr(cells[c], "gridSpan", 1) > 1) {
+                    cells[c].attribute("gridSpan").set_value(std::to_string(int_attr(cells[c], "gridSpan", 1) + 1).c_str());
+                    tc.append_attribute("hMerge") = "1";
+                    break;
+                }
+        }
+    }
+    grow(frame_ext(node_->x), "cx", w);
+    mark(node_);
+}
+
+void Table::remove_column(std::size_t index) {
+    auto grid = child(node_->x, "tblGrid");
+    auto cols = children(grid, "gridCol");
+    if (index >= cols.size()) throw Error("The table has no column " + std::to_string(index + 1) + ".");
+    if (cols.size() == 1) throw Error("A table needs at least one column.");
+    std::int64_t w = int_attr(cols[index], "w", 0);
+    grid.remove_child(cols[index]);
+    for (auto tr : children(node_->x, "tr")) {
+        auto cells = tcs(tr);
+        if (index >= cells.size()) continue;
+        auto tc = cells[index];
+        std::int64_t span = int_attr(tc, "gridSpan", 1);
+        if (span > 1 && index + 1 < cells.size()) {
+            auto next = cells[index + 1];
+            next.remove_attribute("hMerge");
+            if (span - 1 > 1) next.append_attribute("gridSpan") = std::to_string(span - 1).c_str();
+            if (auto tb = child(tc, "txBody")) {
+                if (auto old = child(next, "txBody")) next.remove_child(old);
+                next.prepend_copy(tb);
+            }
+        } else if (int_attr(tc, "hMerge", 0) == 1) {
+            for (std::size_t c = index; c-- > 0;)
+                if (int_attr(cells[c], "gridSpan", 1) > 1) {
+                    std::int64_t s = int_attr(cells[c], "gridSpan", 1) - 1;
+                    if (s > 1) cells[c].attribute("gridSpan").set_value(std::to_string(s).c_str());
+                    else cells[c].remove_attribute("gridSpan");
+                    break;
+                }
+        }
+        tr.remove_child(tc);
+    }
+    grow(frame_ext(node_->x), "cx", -w);
+    mark(node_);
+}
+
+}  // namespace pptx
