@@ -1,2 +1,4 @@
-// Placeholder until the launcher lands.
-int main() { return 0; }
+// The program the user starts; everything happens in launcher::launch.
+#include "launcher/launch.h"
+
+int main(int argc, char** argv) { return launcher::launch(argc, argv); }

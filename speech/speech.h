@@ -11,8 +11,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One connection per call. Never blocks for long: when no server answers in
-// time, throws Error. `interrupt` cancels speech in progress first.
+// One connection per call, safe from any thread. Never blocks for long: when
+// no server answers within 2 s, throws Error, and while that call is still
+// unanswered later calls throw at once. Invalid UTF-8 throws Error.
+// `interrupt` cancels all speech in progress (any client's) first.
 void say(const std::string& utf8, bool interrupt = true);
 
 }  // namespace speech
