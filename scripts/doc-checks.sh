@@ -19,7 +19,8 @@ if [[ -d "$corpus" ]]; then
   find "$corpus" -maxdepth 1 -type f \( -name '*.ppt?' -o -name '*.pot?' -o -name '*.pps?' \) -exec cp {} "$seeds"/ \;
   # Slide XML too: the target puts inputs that are no zip into a deck as its first slide.
   for deck in "$seeds"/*; do
-    unzip -Z1 "$deck" 2>/dev/null | grep -E '^ppt/slides/slide[0-9]+\.xml$' | head -n 3 | while read -r member; do
+    members=$(unzip -Z1 "$deck" 2>/dev/null | grep -E '^ppt/slides/slide[0-9]+\.xml$' || true)
+    for member in $(printf '%s\n' "$members" | sed -n '1,3p'); do
       unzip -p "$deck" "$member" > "$seeds/$(basename "$deck").$(basename "$member")" 2>/dev/null || true
     done
   done

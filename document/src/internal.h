@@ -92,6 +92,7 @@ struct Package {
     std::uint32_t max_slide_id = 255;
     std::unordered_map<std::string, std::uint64_t> next_name_index;
     std::recursive_mutex mu;  // guards lazy parsing
+    Rels no_rels;             // what a package without root relationships has
 
     Part* find(const std::string& name) const;
     Part* add_part(const std::string& name, const std::string& content_type, std::string bytes);

@@ -84,10 +84,19 @@ struct ZipCloser {
     }
 };
 
-void read_entries(Package& pkg, zip_t* z) {
+void read_entries(Package& pkg, zip_t* z, std::uint64_t archive_size) {
     zip_int64_t count = zip_get_num_entries(z, 0);
     if (count < 0 || static_cast<std::uint64_t>(count) > MAX_ENTRIES)
         throw Error("The file has too many entries to be a presentation.");
+    // Every entry is checked before any is unpacked, so that sizes that lie
+    // are refused before anything is allocated for them.
+    struct Entry {
+        zip_int64_t index;
+        std::string name;
+        std::uint64_t size;
+    };
+    std::vector<Entry> entries;
+    std::unordered_set<std::string> seen;
     std::uint64_t total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
@@ -99,35 +108,41 @@ void read_entries(Package& pkg, zip_t* z) {
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
             throw Error("The file is encrypted or password-protected.");
         check_name(name);
-        std::string key = lower(name);
-        if (pkg.by_lower.count(key)) throw Error("The file holds the part " + name + " twice.");
+        if (!seen.insert(lower(name)).second) throw Error("The file holds the part " + name + " twice.");
         std::uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
         std::uint64_t csize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
         if (size > RATIO_FLOOR && size / std::max<std::uint64_t>(csize, 1) > MAX_RATIO)
             throw Error("The file looks like a zip bomb: " + name + " inflates too far.");
         total += size;
         if (size > MAX_TOTAL || total > MAX_TOTAL) throw Error("The file is too large once unpacked.");
-        zip_file_t* f = zip_fopen_index(z, i, 0);
-        if (!f) throw Error("The file is damaged: the part " + name + " cannot be read.");
+        entries.push_back({i, std::move(name), size});
+    }
+    // Deflate cannot inflate much beyond a thousand to one: more than that,
+    // measured against the whole archive, means sizes that lie.
+    if (total > (1u << 20) && total / 1100 > archive_size)
+        throw Error("The file looks like a zip bomb: its parts claim far more data than it holds.");
+    for (auto& e : entries) {
+        zip_file_t* f = zip_fopen_index(z, e.index, 0);
+        if (!f) throw Error("The file is damaged: the part " + e.name + " cannot be read.");
         std::string data;
-        data.resize(size);
+        data.resize(e.size);
         std::uint64_t got = 0;
-        while (got < size) {
-            zip_int64_t r = zip_fread(f, data.data() + got, size - got);
+        while (got < e.size) {
+            zip_int64_t r = zip_fread(f, data.data() + got, e.size - got);
             if (r <= 0) break;
             got += static_cast<std::uint64_t>(r);
         }
         char extra;
-        bool more = got == size && zip_fread(f, &extra, 1) > 0;
+        bool more = got == e.size && zip_fread(f, &extra, 1) > 0;
         int err = zip_error_code_zip(zip_file_get_error(f));
         zip_fclose(f);
-        if (got != size || more || err != ZIP_ER_OK)
-            throw Error("The file is damaged: the part " + name + " cannot be unpacked.");
+        if (got != e.size || more || err != ZIP_ER_OK)
+            throw Error("The file is damaged: the part " + e.name + " cannot be unpacked.");
         auto p = std::make_unique<Part>();
         p->owner = &pkg;
-        p->name = name;
+        p->name = e.name;
         p->bytes = std::move(data);
-        pkg.by_lower[key] = p.get();
+        pkg.by_lower[lower(e.name)] = p.get();
         pkg.order.push_back(p.get());
         pkg.storage.push_back(std::move(p));
     }
@@ -447,6 +462,7 @@ Part* Package::find(const std::string& name) const {
 }
 
 Part* Package::add_part(const std::string& name, const std::string& ct, std::string bytes) {
+    std::lock_guard lock(mu);
     if (find(name)) throw Error("internal: part exists: " + name);
     auto p = std::make_unique<Part>();
     p->owner = this;
@@ -461,6 +477,7 @@ Part* Package::add_part(const std::string& name, const std::string& ct, std::str
 }
 
 void Package::remove_part(Part* p) {
+    std::lock_guard lock(mu);
     if (!p || p->deleted) return;
     p->deleted = true;
     by_lower.erase(lower(p->name));
@@ -496,16 +513,14 @@ Part* Package::rels_part_of(const Part* p, bool create) {
 
 Rels& Package::rels(Part* p) {
     std::lock_guard lock(mu);
-    static Rels none_placeholder;
     std::unique_ptr<Rels>* slot;
-    static std::unique_ptr<Rels> root_rels_storage_dummy;
-    // The package root keeps its relationships on the [Content_Types] holder-less slot:
-    // store them on the root rels part itself.
+    // The package root has no part of its own: its relationships are cached on
+    // the root .rels part itself.
     Part* rp = rels_part_of(p, false);
     Part* owner = p ? p : rp;
     if (!owner) {
-        none_placeholder = Rels{};
-        return none_placeholder;
+        no_rels = Rels{};
+        return no_rels;
     }
     slot = &owner->rels;
     if (*slot) return **slot;
@@ -558,6 +573,7 @@ Part* Package::first_target_of_type(Part* from, std::string_view suffix) {
 }
 
 std::string Package::add_rel(Part* from, const std::string& type, const std::string& tgt, bool external) {
+    std::lock_guard lock(mu);
     Part* rp = rels_part_of(from, true);
     Rels& r = rels(from);
     auto& d = xml(rp);
@@ -581,6 +597,7 @@ std::string Package::add_rel(Part* from, const std::string& type, const std::str
 }
 
 void Package::remove_rel(Part* from, const std::string& rid) {
+    std::lock_guard lock(mu);
     Rels& r = rels(from);
     auto it = r.by_id.find(rid);
     if (it == r.by_id.end()) return;
@@ -633,7 +650,7 @@ std::unique_ptr<Package> open_package(const std::string& path) {
     }
     ZipCloser closer{z};
     auto pkg = std::make_unique<Package>();
-    read_entries(*pkg, z);
+    read_entries(*pkg, z, static_cast<std::uint64_t>(fs::file_size(fs::path(path), ec)));
     return finish_open(std::move(pkg));
 }
 

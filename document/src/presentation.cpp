@@ -142,6 +142,8 @@ void Package::load_slides() {
         if (!ids.insert(id).second) throw Error("The presentation holds the slide id " + std::to_string(id) + " twice.");
         Part* sp = target(pres, rattr(e, "id").value());
         if (!sp) throw Error("The presentation lists a slide whose part is missing.");
+        if (sp->content_type.find(".slide+xml") == std::string::npos)
+            throw Error("The presentation lists a part that is not a slide: " + sp->name);
         if (slide_of_part.count(sp)) throw Error("The presentation lists the same slide part twice.");
         auto s = std::make_unique<SlidePart>();
         s->pkg = this;
@@ -261,18 +263,28 @@ Slide Slides::add_slide(const SlideLayout& layout) {
                   "</p:nvPr></p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:endParaRPr lang=\"en-US\"/></a:p></p:txBody></p:sp>";
         ++id;
     }
+    auto proot = pres_root(pkg);
+    const bool strict =
+        std::string_view(proot.attribute(("xmlns:" + std::string(prefix_of(proot.name()))).c_str()).value()).find("purl.oclc.org") !=
+            std::string_view::npos ||
+        std::string_view(proot.attribute("xmlns").value()).find("purl.oclc.org") != std::string_view::npos;
+    const std::string ns = strict ? "xmlns:a=\"http://purl.oclc.org/ooxml/drawingml/main\" "
+                                    "xmlns:r=\"http://purl.oclc.org/ooxml/officeDocument/relationships\" "
+                                    "xmlns:p=\"http://purl.oclc.org/ooxml/presentationml/main\""
+                                  : "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                                    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                                    "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"";
     std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-        "<p:sld xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-        "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"><p:cSld><p:spTree><p:nvGrpSpPr>"
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<p:sld " + ns + "><p:cSld><p:spTree><p:nvGrpSpPr>"
         "<p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
         "<a:ext cx=\"0\" cy=\"0\"/><a:chOff x=\"0\" y=\"0\"/><a:chExt cx=\"0\" cy=\"0\"/></a:xfrm></p:grpSpPr>" +
         shapes + "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>";
     std::uint32_t sid = next_slide_id(pkg);
     Part* part = pkg.add_part(pkg.unused_name("ppt/slides/slide", ".xml"), SLIDE_CT, std::move(xml));
-    pkg.add_rel(part, std::string(RT) + "slideLayout", relative_ref(part->name, layout.part_->part->name));
-    std::string rid = pkg.add_rel(pkg.pres, std::string(RT) + "slide", relative_ref(pkg.pres->name, part->name));
+    // A strict package gets its new parts in the strict vocabulary.
+    const std::string rt = strict ? "http://purl.oclc.org/ooxml/officeDocument/relationships/" : RT;
+    pkg.add_rel(part, rt + "slideLayout", relative_ref(part->name, layout.part_->part->name));
+    std::string rid = pkg.add_rel(pkg.pres, rt + "slide", relative_ref(pkg.pres->name, part->name));
     auto lst = sldIdLst(pkg, true);
     std::string pre(prefix_of(lst.name()));
     auto e = lst.append_child((pre.empty() ? std::string("sldId") : pre + ":sldId").c_str());
@@ -287,7 +299,9 @@ Slide Slides::add_slide(const SlideLayout& layout) {
             break;
         }
     if (!root.attribute(("xmlns:" + rpre).c_str()))
-        root.append_attribute(("xmlns:" + rpre).c_str()) = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+        root.append_attribute(("xmlns:" + rpre).c_str()) =
+            strict ? "http://purl.oclc.org/ooxml/officeDocument/relationships"
+                   : "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     e.append_attribute((rpre + ":id").c_str()) = rid.c_str();
     pkg.mark_dirty(pkg.pres);
 

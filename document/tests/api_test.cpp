@@ -496,3 +496,42 @@ TEST(Opening, MissingFileAndFolderFailClearly) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string attr(const pptx::Cell& c, const char* a) { return c.node_->x.attribute(a).value(); }
+
+TEST(Tables, MergedCellsFollowInsertsAndRemovals) {
+    pptx::Presentation p;
+    auto s = p.slides().add_slide(p.slide_layouts()[6]);
+    auto t = s.shapes().add_table(2, 3, Inches(1), Inches(1), Inches(6), Inches(2)).table();
+    // Row 0: cells 0-1 merged across; column 2: rows 0-1 merged down.
+    t.cell(0, 0).set_text("wide");
+    t.cell(0, 0).node_->x.append_attribute("gridSpan") = "2";
+    t.cell(0, 1).node_->x.append_attribute("hMerge") = "1";
+    t.cell(0, 2).set_text("tall");
+    t.cell(0, 2).node_->x.append_attribute("rowSpan") = "2";
+    t.cell(1, 2).node_->x.append_attribute("vMerge") = "1";
+
+    t.add_column(1);  // inside the wide cell: it grows
+    EXPECT_EQ(attr(t.cell(0, 0), "gridSpan"), "3");
+    EXPECT_EQ(attr(t.cell(0, 1), "hMerge"), "1");
+    t.remove_column(0);  // the wide cell's origin goes: its text moves on
+    EXPECT_EQ(t.cell(0, 0).text(), "wide");
+    EXPECT_EQ(attr(t.cell(0, 0), "gridSpan"), "2");
+    EXPECT_EQ(attr(t.cell(0, 0), "hMerge"), "");
+
+    t.add_row(1);  // inside the tall cell: it grows
+    EXPECT_EQ(attr(t.cell(0, 2), "rowSpan"), "3");
+    EXPECT_EQ(attr(t.cell(1, 2), "vMerge"), "1");
+    t.remove_row(0);
+    EXPECT_EQ(t.cell(0, 2).text(), "tall");
+    EXPECT_EQ(attr(t.cell(0, 2), "rowSpan"), "2");
+    EXPECT_EQ(attr(t.cell(0, 2), "vMerge"), "");
+    t.remove_row(1);  // a continuation goes: the merge shrinks
+    EXPECT_EQ(attr(t.cell(0, 2), "rowSpan"), "");
+    EXPECT_EQ(t.rows(), 1u);
+    EXPECT_THROW(t.remove_row(0), pptx::Error);
+}
+
+}  // namespace

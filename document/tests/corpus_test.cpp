@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "internal.h"
 #include "pptx/geometry.h"
@@ -273,6 +274,53 @@ TEST_P(CorpusDeck, MatchesTheIndependentReader) {
             }
         }
     }
+}
+
+// Internal relationship targets that name no member, and members no content type covers.
+std::pair<std::set<std::string>, std::set<std::string>> package_faults(const std::string& path) {
+    auto m = zip_members(path);
+    std::set<std::string> dangling, untyped;
+    pugi::xml_document ct;
+    ct.load_string(m["[Content_Types].xml"].c_str());
+    std::set<std::string> defaults, overrides;
+    for (auto e : ct.document_element().children()) {
+        if (std::string_view(e.name()) == "Default") defaults.insert(pptx::detail::lower(e.attribute("Extension").value()));
+        if (std::string_view(e.name()) == "Override") overrides.insert(pptx::detail::lower(e.attribute("PartName").value()));
+    }
+    std::set<std::string> lowered;
+    for (auto& [name, data] : m) lowered.insert(pptx::detail::lower(name));
+    for (auto& [name, data] : m) {
+        if (name == "[Content_Types].xml" || name.back() == '/') continue;
+        auto dot = name.rfind('.');
+        std::string ext = dot == std::string::npos ? "" : pptx::detail::lower(name.substr(dot + 1));
+        if (!defaults.count(ext) && !overrides.count(pptx::detail::lower("/" + name))) untyped.insert(name);
+        auto slash = name.rfind("_rels/");
+        if (slash == std::string::npos || name.size() < 5 || name.compare(name.size() - 5, 5, ".rels") != 0) continue;
+        std::string source = name.substr(0, slash) + name.substr(slash + 6, name.size() - slash - 6 - 5);
+        pugi::xml_document d;
+        d.load_buffer(data.data(), data.size());
+        for (auto r : d.document_element().children()) {
+            if (std::string_view(r.attribute("TargetMode").value()) == "External") continue;
+            std::string t = pptx::detail::resolve(source, r.attribute("Target").value());
+            if (!lowered.count(pptx::detail::lower(t))) dangling.insert(name + " -> " + r.attribute("Target").value());
+        }
+    }
+    return {dangling, untyped};
+}
+
+TEST_P(CorpusDeck, MovingAndDeletingSlidesKeepsThePackageWhole) {
+    pptx::Presentation p(path);
+    std::size_t n = p.slides().size();
+    if (n == 0) GTEST_SKIP() << "no slides";
+    auto before = package_faults(path);
+    if (n > 1) p.move_slide(p.slides()[0], n);
+    p.delete_slide(p.slides()[0]);
+    p.save(tmp / "changed.pptx");
+    pptx::Presentation q(tmp / "changed.pptx");
+    EXPECT_EQ(q.slides().size(), n - 1);
+    auto after = package_faults(tmp / "changed.pptx");
+    for (auto& d : after.first) EXPECT_TRUE(before.first.count(d)) << "new dangling relationship " << d;
+    for (auto& u : after.second) EXPECT_TRUE(before.second.count(u)) << "no content type for " << u;
 }
 
 INSTANTIATE_TEST_SUITE_P(Decks, CorpusDeck, ::testing::ValuesIn(decks(true)), [](const auto& info) {

@@ -120,6 +120,9 @@ std::vector<Case> cases() {
         {"SlideTargetOutsideThePackage",
          [](Members& m) { replace(member(m, "ppt/_rels/presentation.xml.rels"), "Target=\"slides/slide1.xml\"", "Target=\"../../../etc/passwd\""); },
          "", Expect::OpenFails, "missing"},
+        {"SlideIsThePresentation",
+         [](Members& m) { replace(member(m, "ppt/_rels/presentation.xml.rels"), "Target=\"slides/slide1.xml\"", "Target=\"presentation.xml\""); },
+         "", Expect::OpenFails, "not a slide"},
         {"MissingSlideRels", [](Members& m) { drop_member(m, "ppt/slides/_rels/slide1.xml.rels"); }, "", Expect::Works, ""},
         {"MissingPackageRels", [](Members& m) { drop_member(m, "_rels/.rels"); }, "", Expect::Works, ""},
         {"MissingPictureTarget",
@@ -180,6 +183,36 @@ TEST(HostileZip, TruncatedArchive) {
     for (std::size_t cut : {bytes.size() / 3, bytes.size() / 2, bytes.size() - 10}) {
         write_file(tmp.path / "cut.pptx", bytes.substr(0, cut));
         EXPECT_THROW(pptx::Presentation(tmp / "cut.pptx"), pptx::Error) << cut;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostileZip, SizesThatLieAreRefusedBeforeAnythingIsAllocated) {
+    TempDir tmp;
+    Members m = base_deck();
+    for (int i = 0; i < 20; ++i) m.emplace_back("ppt/media/small" + std::to_string(i) + ".bin", "tiny");
+    write_zip(tmp / "whole.pptx", m);
+    std::string bytes = read_file(tmp / "whole.pptx");
+    // Each small entry's central directory record now claims 15 MiB.
+    const std::string sig("PK\x01\x02", 4);
+    int patched = 0;
+    for (std::size_t at = bytes.find(sig); at != std::string::npos; at = bytes.find(sig, at + 4)) {
+        std::uint16_t name_len = static_cast<unsigned char>(bytes[at + 28]) | static_cast<unsigned char>(bytes[at + 29]) << 8;
+        if (bytes.compare(at + 46, 15, "ppt/media/small") != 0 || name_len < 15) continue;
+        std::uint32_t size = 15u << 20;
+        for (int k = 0; k < 4; ++k) bytes[at + 24 + k] = static_cast<char>(size >> (8 * k));
+        ++patched;
+    }
+    ASSERT_EQ(patched, 20);
+    write_file(tmp.path / "lying.pptx", bytes);
+    try {
+        pptx::Presentation p(tmp / "lying.pptx");
+        FAIL() << "opened";
+    } catch (const pptx::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("zip bomb"), std::string::npos) << e.what();
     }
 }
 

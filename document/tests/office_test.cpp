@@ -63,7 +63,7 @@ TEST(LibreOffice, OpensNewEditedAndRoundTrippedDecks) {
 
     auto corpus = corpus_dir();
     if (corpus.empty()) GTEST_SKIP() << "corpus not found";
-    for (const char* deck : {"poi-60810.pptx", "pypptx-tbl-cell.pptx"}) {
+    for (const char* deck : {"poi-60810.pptx", "pypptx-tbl-cell.pptx", "oxsdk-sldsz-Slide_Size-type-b4iso.pptx"}) {
         if (!fs::exists(corpus / deck)) continue;
         pptx::Presentation p((corpus / deck).string());
         std::size_t n = p.slides().size();
@@ -72,6 +72,8 @@ TEST(LibreOffice, OpensNewEditedAndRoundTrippedDecks) {
                 for (auto& para : sh.text_frame().paragraphs())
                     for (auto& r : para.runs()) r.get_or_add_rPr();
         p.delete_slide(p.slides()[n - 1]);
+        p.slides().add_slide(p.slide_layouts()[std::min<std::size_t>(1, p.slide_layouts().size() - 1)]);
+        p.slides()[p.slides().size() - 1].shapes().add_textbox(Inches(1), Inches(1), Inches(2), Inches(1)).set_text("added");
         std::string out = tmp / (std::string("rt-") + deck);
         p.save(out);
         int shown = 0;  // hidden slides are left out of the PDF

@@ -253,7 +253,8 @@ public:
 
     ClickAction click_action() const;
 
-    std::optional<Image> image() const;  // pictures only
+    // Pictures only; a linked picture gives its file name and no bytes.
+    std::optional<Image> image() const;
     std::string image_description() const;  // the alternate text (descr), "" when none
     std::vector<AudioRef> get_audio() const;
 
@@ -322,6 +323,7 @@ public:
     Presentation* prs_ = nullptr;
 };
 
+// The layouts of every slide master, masters in order.
 class SlideLayouts {
 public:
     std::size_t size() const;
