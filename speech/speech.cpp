@@ -7,6 +7,8 @@
 // left to finish on its own; everything it touches is owned by the helper.
 #include "speech/speech.h"
 
+#include "util/utf8.h"
+
 #include <libspeechd.h>
 #include <pthread.h>
 #include <signal.h>
@@ -23,31 +25,6 @@ namespace speech {
 namespace {
 
 constexpr auto kTimeout = std::chrono::seconds(2);
-
-bool valid_utf8(const std::string& s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    while (p < end) {
-        unsigned c = *p++;
-        if (c < 0x80) continue;
-        int more;
-        unsigned cp;
-        if (c >= 0xC2 && c <= 0xDF) { more = 1; cp = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) { more = 2; cp = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { more = 3; cp = c & 0x07; }
-        else return false;
-        if (end - p < more) return false;
-        for (int i = 0; i < more; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        p += more;
-        if ((more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-    }
-    return true;
-}
 
 struct Call {
     std::mutex m;
@@ -113,7 +90,7 @@ void run(const std::shared_ptr<Call>& call, const std::string& text, bool interr
 }  // namespace
 
 void say(const std::string& utf8, bool interrupt) {
-    if (!valid_utf8(utf8)) throw Error("Text to speak is not valid UTF-8");
+    if (!utf8::valid(utf8)) throw Error("Text to speak is not valid UTF-8");
     if (g_stuck.load() > 0) throw Error("Speech server is not answering");
     auto call = std::make_shared<Call>();
     try {

@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "util/utf8.h"
+
 namespace mini_json {
 
 struct Value;
@@ -156,24 +158,10 @@ private:
 
     // Checks one UTF-8 sequence strictly and copies it.
     void utf8(std::string& o) {
-        const auto b0 = static_cast<unsigned char>(s_[i_]);
-        int n = 0;
-        std::uint32_t cp = 0;
-        if (b0 >= 0xC2 && b0 <= 0xDF) { n = 1; cp = b0 & 0x1F; }
-        else if (b0 >= 0xE0 && b0 <= 0xEF) { n = 2; cp = b0 & 0x0F; }
-        else if (b0 >= 0xF0 && b0 <= 0xF4) { n = 3; cp = b0 & 0x07; }
-        else fail("invalid UTF-8");
-        if (i_ + n >= s_.size()) fail("truncated UTF-8");
-        for (int k = 1; k <= n; ++k) {
-            const auto b = static_cast<unsigned char>(s_[i_ + k]);
-            if ((b & 0xC0) != 0x80) fail("invalid UTF-8");
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            fail("invalid UTF-8");
-        o.append(s_.substr(i_, n + 1));
-        i_ += n + 1;
+        const std::size_t n = ::utf8::sequence_length(s_.substr(i_));
+        if (n == 0) fail("invalid UTF-8");
+        o.append(s_.substr(i_, n));
+        i_ += n;
     }
 
     std::string string() {
