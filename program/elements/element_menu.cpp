@@ -49,12 +49,18 @@ void Mywin::edit_element(wxEvent&) {
         return;
     }
     wxMenu menu;
+    std::vector<int> ids;
     for (const auto& label : labels) {
         const int id = wxWindow::NewControlId();
+        ids.push_back(id);
         Bind(wxEVT_MENU, &Mywin::pm, this, id);
         menu.Append(id, wxString::FromUTF8(label));
     }
     PopupMenu(&menu);
+    // The choice has been carried out when PopupMenu returns. The ids go back
+    // to the pool with the menu; a binding left behind would answer whatever
+    // later takes the same id.
+    for (int id : ids) Unbind(wxEVT_MENU, &Mywin::pm, this, id);
 }
 
 void Mywin::pm(wxCommandEvent& event) {

@@ -1,5 +1,9 @@
 #include "elements/extraction.h"
 
+#include <wx/weakref.h>
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 #include <zip.h>
 
 #include <algorithm>
@@ -130,6 +134,23 @@ std::optional<std::string> current_audio_ref(Mywin& win) {
     }
 }
 
+// Ticks only while its window lives: a main window closed during an
+// extraction leaves no timer calling into it.
+class ExtractionTimer : public wxTimer {
+public:
+    explicit ExtractionTimer(Mywin* owner) : wxTimer(owner), owner_(owner) {}
+    void Notify() override {
+        if (!owner_) {
+            Stop();
+            return;
+        }
+        wxTimer::Notify();
+    }
+
+private:
+    wxWeakRef<Mywin> owner_;
+};
+
 }  // namespace
 
 void Mywin::play_audio() {
@@ -140,6 +161,11 @@ void Mywin::play_audio() {
     progress = new wxGauge(screen, wxID_ANY, 100);
     a11y::set_name(progress, "Extracting File.");
     progress->SetValue(0);
+#ifdef __WXGTK__
+    // A GTK progress bar takes no focus by itself: the keys (and the screen
+    // reader) would stay with the hidden editor's list.
+    gtk_widget_set_can_focus(progress->GetHandle(), TRUE);
+#endif
     add_to_row(row, progress, 1);
     finish_screen(screen, row);
     progress->SetFocus();
@@ -153,7 +179,7 @@ void Mywin::play_audio() {
         Unbind(wxEVT_TIMER, &Mywin::checkfile, this, timer->GetId());
         delete timer;  // stopped by the tick that ended its request
     }
-    timer = new wxTimer(this);
+    timer = new ExtractionTimer(this);
     Bind(wxEVT_TIMER, &Mywin::checkfile, this, timer->GetId());
     timer->Start(500);
 
@@ -177,8 +203,10 @@ void Mywin::checkfile(wxTimerEvent&) {
     if (timer) timer->Stop();
     progress = nullptr;
     destroy_slot(panel2);
-    showpanel(panel);
-    install_editor_keys();
+    if (panel) {
+        showpanel(panel);
+        install_editor_keys();
+    }
     if (slideinfo) slideinfo->SetFocus();
 
     bool playing = false;

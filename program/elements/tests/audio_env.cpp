@@ -1,11 +1,13 @@
 // Every test process holds the audio output open for its whole run, as the
 // program does. The device (null or wave file) comes from the environment
 // that ctest sets, so it is known before the first call into OpenAL.
+// Workers started by a test are waited for before the output closes.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "audio/audio.h"
+#include "shell/workers.h"
 #include "support.h"
 
 namespace {
@@ -16,7 +18,11 @@ public:
         support::now();
         output_ = std::make_unique<audio::Output>();
     }
-    void TearDown() override { output_.reset(); }
+    // As the program does: no worker outlives the output.
+    void TearDown() override {
+        workers::wait_all();
+        output_.reset();
+    }
 
 private:
     std::unique_ptr<audio::Output> output_;

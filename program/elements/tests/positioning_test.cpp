@@ -235,6 +235,17 @@ TEST_F(Positioning, ExtremeCornersGetTheEdgeValuesAndOutsideOnesPassOn) {
         EXPECT_DOUBLE_EQ(value(log, "volume", e.stream), 0.25);
     }
     EXPECT_EQ(log.of("say").back().text, "Finished.");
+    if (support::wave_device()) {
+        // Each pair really sounded.
+        support::now();
+        auto rec = support::recording();
+        auto plays = log.of("play");
+        for (std::size_t i = 0; i < plays.size(); i += 2) {
+            const double t = plays[i].t;
+            EXPECT_GT(rec.level(false, t, t + 0.5) + rec.level(true, t, t + 0.5), 1000.0)
+                << "silence after stream " << plays[i].stream << " started";
+        }
+    }
 }
 
 // Two shapes of no width: one on the left edge, one at the right-most extent;

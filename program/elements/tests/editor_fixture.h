@@ -1,0 +1,112 @@
+// A real main window with the presentation editor open on a copy of a deck,
+// and a recorder that answers the message boxes it shows.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "appstate.h"
+#include "gui_test.h"
+#include "pptx/geometry.h"
+#include "shell/mywin.h"
+#include "support.h"
+
+namespace fixture {
+
+namespace fs = std::filesystem;
+
+// Answers every message box with OK and keeps what it said.
+class Messages : public wxModalDialogHook {
+public:
+    struct Shown {
+        std::string text, caption;
+        long style;
+        double at;  // support::now()
+    };
+    std::vector<Shown> shown;
+
+    Messages() { Register(); }
+    ~Messages() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+            shown.push_back({box->GetMessage().utf8_string(), box->GetCaption().utf8_string(),
+                             box->GetMessageDialogStyle(), support::now()});
+            return wxID_OK;
+        }
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+class Editor : public ::testing::Test {
+protected:
+    support::TempDir dir;
+    fs::path temp = dir.path / "temp";
+    fs::path deck = dir.path / "deck.pptx";
+    Mywin* win = nullptr;
+    Messages messages;
+
+    void SetUp() override {
+        fs::create_directory(temp);
+        g.temppath = temp.string();
+        g.volume.store(0.5);
+    }
+
+    void TearDown() override {
+        if (win) {
+            win->handle.reset();
+            win->Destroy();
+            guitest::pump(50);
+        }
+        g.cl = nullptr;
+        g.frame = nullptr;
+    }
+
+    // Copies `source` beside the test and opens the copy in a new window.
+    void open(const fs::path& source) {
+        if (source != deck) fs::copy_file(source, deck, fs::copy_options::overwrite_existing);
+        win = new Mywin(nullptr, "Vandrel Presentation test");
+        g.cl = win;
+        win->edit_pres(deck.string());
+        guitest::pump(100);
+        ASSERT_TRUE(win->slides && win->slideinfo) << "the editor did not open";
+    }
+
+    // Focuses slide `s` in the slides list and row `e` of its elements.
+    void focus(long s, long e) {
+        win->focus_and_select_slide(s);
+        guitest::pump(30);
+        ASSERT_EQ(win->focused_slide(), s);
+        ASSERT_GT(win->slideinfo->GetItemCount(), e);
+        win->slideinfo->SetItemState(e, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED,
+                                     wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
+        ASSERT_EQ(win->slideinfo->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), e);
+    }
+
+    // Slide and row of the first element with embedded audio, or -1s.
+    std::pair<long, long> first_audio() {
+        auto slides = g.prs->slides();
+        for (std::size_t s = 0; s < slides.size(); ++s) {
+            auto shapes = pptx::list_shapes(slides[s]);
+            for (std::size_t e = 0; e < shapes.size(); ++e)
+                if (shapes[e].has_audio()) return {static_cast<long>(s), static_cast<long>(e)};
+        }
+        return {-1, -1};
+    }
+
+    // True when the keyboard focus is on `w` or inside it.
+    static bool has_focus(wxWindow* w) {
+        for (wxWindow* f = wxWindow::FindFocus(); f; f = f->GetParent())
+            if (f == w) return true;
+        return false;
+    }
+};
+
+}  // namespace fixture
