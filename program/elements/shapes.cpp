@@ -6,7 +6,6 @@
 #include "pptx/pptx.h"
 #include "shell/a11y.h"
 #include "shell/mywin.h"
-#include "slides/guard.h"
 
 void Mywin::addshape(wxEvent*) {
     panel->Hide();
@@ -22,7 +21,7 @@ void Mywin::addshape(wxEvent*) {
     types->InsertColumn(0, "Shape Types.");
     for (std::size_t i = 0; i < g.shapes.size(); ++i)
         types->InsertItem(static_cast<long>(i), wxString::FromUTF8(g.shapes[i].first));
-    types->Bind(wxEVT_LIST_ITEM_ACTIVATED, guarded<wxListEvent>([this](wxListEvent& e) { insert_shape(e); }));
+    types->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) { insert_shape(e); });
     if (types->GetItemCount() > 0) {
         types->SetItemState(0, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
         types->EnsureVisible(0);
@@ -32,7 +31,7 @@ void Mywin::addshape(wxEvent*) {
     a11y::set_name(types, "Types of Shape.");
     a11y::track_rows(types);
     auto* close = new wxButton(p, wxID_ANY, "Close.");
-    close->Bind(wxEVT_BUTTON, guarded<wxCommandEvent>([this](wxCommandEvent& e) { cancelinsert(e); }));
+    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { cancelinsert(e); });
     add_to_row(row, close, 1);
     finish_screen(p, row);
     showpanel(p);

@@ -12,7 +12,6 @@
 #include "shell/helpers.h"
 #include "shell/mywin.h"
 #include "slides/describe.h"
-#include "slides/guard.h"
 
 namespace {
 
@@ -83,9 +82,9 @@ void Mywin::edit_pres(const std::string& path) {
     const std::size_t count = deck.size();
     for (std::size_t i = 0; i < count; ++i)
         slides->InsertItem(static_cast<long>(i), text(slides::slide_row_text(deck[i], i)));
-    slides->Bind(wxEVT_LIST_ITEM_SELECTED, guarded<wxListEvent>([this](wxListEvent& e) { edit_slide(&e); }));
-    slides->Bind(wxEVT_CONTEXT_MENU, guarded<wxContextMenuEvent>([this](wxContextMenuEvent& e) { slidecontext(e); }));
-    slides->Bind(wxEVT_LIST_ITEM_ACTIVATED, guarded<wxListEvent>([this](wxListEvent& e) { slidecontext(e); }));
+    slides->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) { edit_slide(&e); });
+    slides->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) { slidecontext(e); });
+    slides->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) { slidecontext(e); });
     a11y::set_name(slides, "Slides.");
     a11y::track_rows(slides);
 
@@ -96,19 +95,19 @@ void Mywin::edit_pres(const std::string& path) {
     slideinfo->InsertColumn(0, "Elements of slide.");
     a11y::set_name(slideinfo, "Elements of slides.");
     a11y::track_rows(slideinfo);
-    slideinfo->Bind(wxEVT_LIST_ITEM_ACTIVATED, guarded<wxListEvent>([this](wxListEvent& e) { edit_element(e); }));
-    slideinfo->Bind(wxEVT_CONTEXT_MENU, guarded<wxContextMenuEvent>([this](wxContextMenuEvent& e) { edit_element(e); }));
+    slideinfo->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) { edit_element(e); });
+    slideinfo->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) { edit_element(e); });
 
     if (count > 0) focus_and_select_slide(0);
 
     auto* add = new wxButton(p, wxID_ANY, "Add Slide.");
-    add->Bind(wxEVT_BUTTON, guarded<wxCommandEvent>([this](wxCommandEvent& e) { addslide(e); }));
+    add->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { addslide(e); });
     add_to_row(row, add, 1);
     auto* save = new wxButton(p, wxID_ANY, "Save.");
-    save->Bind(wxEVT_BUTTON, guarded<wxCommandEvent>([this](wxCommandEvent& e) { saveslide(e); }));
+    save->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { saveslide(e); });
     add_to_row(row, save, 1);
     auto* close = new wxButton(p, wxID_ANY, "Close.");
-    close->Bind(wxEVT_BUTTON, guarded<wxCommandEvent>([this](wxCommandEvent& e) { closeslide(e); }));
+    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { closeslide(e); });
     add_to_row(row, close, 1);
 
     slides->SetFocus();
@@ -206,14 +205,14 @@ void Mywin::addslide(wxEvent&) {
     auto layouts = g.prs->slide_layouts();
     for (std::size_t i = 0; i < layouts.size(); ++i)
         types->InsertItem(static_cast<long>(i), text(layouts[i].name()));
-    types->Bind(wxEVT_LIST_ITEM_ACTIVATED, guarded<wxListEvent>([this](wxListEvent& e) { insert_slide(e); }));
+    types->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) { insert_slide(e); });
     // A deck without layouts gives an empty list; "Close." still leads back.
     if (types->GetItemCount() > 0) mark_focused_selected(types, 0);
     types->SetFocus();
     a11y::set_name(types, "Types of slide.");
     a11y::track_rows(types);
     auto* close = new wxButton(p, wxID_ANY, "Close.");
-    close->Bind(wxEVT_BUTTON, guarded<wxCommandEvent>([this](wxCommandEvent& e) { cancelinsert(e); }));
+    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { cancelinsert(e); });
     add_to_row(row, close, 1);
     finish_screen(p, row);
     showpanel(p);

@@ -14,7 +14,6 @@
 #include "shell/a11y.h"
 #include "shell/helpers.h"
 #include "shell/mywin.h"
-#include "slides/guard.h"
 
 namespace fs = std::filesystem;
 
@@ -44,7 +43,7 @@ void Mywin::newpres(wxCommandEvent&) {
     wxPanel* p = make_screen_panel(panel, row);
 
     setsave = new wxButton(p, wxID_ANY, "Set Save Location");
-    setsave->Bind(wxEVT_BUTTON, guarded<wxCommandEvent>([this](wxCommandEvent& e) { _setsave(e); }));
+    setsave->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { _setsave(e); });
     setsave->Bind(wxEVT_DESTROY, [this, b = setsave](wxWindowDestroyEvent& e) {
         if (setsave == b) setsave = nullptr;
         e.Skip();
@@ -59,10 +58,10 @@ void Mywin::newpres(wxCommandEvent&) {
     a11y::set_name(t1, "File Name.");
     add_to_row(row, t1, 1);
     auto* create = new wxButton(p, wxID_ANY, "Create.");
-    create->Bind(wxEVT_BUTTON, guarded<wxCommandEvent>([this](wxCommandEvent& e) { createpres(e); }));
+    create->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { createpres(e); });
     add_to_row(row, create, 1);
     auto* back = new wxButton(p, wxID_ANY, "Back.");
-    back->Bind(wxEVT_BUTTON, guarded<wxCommandEvent>([this](wxCommandEvent& e) { backmain(&e); }));
+    back->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { backmain(&e); });
     add_to_row(row, back, 1);
 
     finish_screen(p, row);

@@ -12,7 +12,6 @@
 #include "pptx/geometry.h"
 #include "pptx/pptx.h"
 #include "shell/mywin.h"
-#include "slides/guard.h"
 
 namespace {
 
