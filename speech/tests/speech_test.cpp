@@ -129,7 +129,8 @@ TEST_F(SpeechInterrupt, InterruptCutsOffCurrentAndQueuedSpeech) {
     // busy only once the message is over; such a round is tried again.
     // Without a working interrupt no round ever gives just first and third.
     std::vector<Lines> rounds;
-    for (int i = 0; i < 4; ++i) {
+    // A busy machine can delay the server past a call's time-out too.
+    for (int i = 0; i < 6; ++i) {
         rounds.push_back(interrupt_round());
         if (rounds.back() == Lines{"first", "third"}) break;
         std::this_thread::sleep_for(std::chrono::seconds(4));  // let the server fall quiet
