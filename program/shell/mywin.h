@@ -9,9 +9,11 @@
 #include <wx/timer.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "audio/audio.h"
 #include "pptx/pptx.h"
@@ -66,6 +68,11 @@ public:
     void addslide(wxEvent& event);
     void insert_slide(wxListEvent& event);
     void cancelinsert(wxCommandEvent& event);
+    // The chooser pattern shared by the layout, shape-type and chart-kind
+    // choosers: caption, one-column list `types`, "Close." to cancelinsert.
+    void open_chooser(const wxString& caption, const wxString& column, const wxString& name,
+                      const std::vector<wxString>& rows,
+                      const std::function<void(wxListEvent&)>& on_activate);
     void slidecontext(wxEvent& event);
     void handle_slidecontext(wxCommandEvent& event);
     void newpres(wxCommandEvent& event);

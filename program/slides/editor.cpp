@@ -3,7 +3,9 @@
 #include <wx/accel.h>
 #include <wx/listctrl.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "appstate/appstate.h"
 #include "pptx/geometry.h"
@@ -193,29 +195,37 @@ void Mywin::refresh_slides(wxEvent*) {
     Refresh();
 }
 
-void Mywin::addslide(wxEvent&) {
+void Mywin::open_chooser(const wxString& caption, const wxString& column, const wxString& name,
+                         const std::vector<wxString>& rows,
+                         const std::function<void(wxListEvent&)>& on_activate) {
     panel->Hide();
     wxBoxSizer* row = nullptr;
     wxPanel* p = make_screen_panel(panel2, row);
-    add_to_row(row, new wxStaticText(p, wxID_ANY, "Slide types."), 0);
+    add_to_row(row, new wxStaticText(p, wxID_ANY, caption), 0);
     types = new wxListCtrl(p, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
     forget_on_destroy(types, types);
     add_to_row(row, types, 1);
-    types->InsertColumn(0, "Slide Types.");
-    auto layouts = g.prs->slide_layouts();
-    for (std::size_t i = 0; i < layouts.size(); ++i)
-        types->InsertItem(static_cast<long>(i), text(layouts[i].name()));
-    types->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) { insert_slide(e); });
-    // A deck without layouts gives an empty list; "Close." still leads back.
+    types->InsertColumn(0, column);
+    for (std::size_t i = 0; i < rows.size(); ++i) types->InsertItem(static_cast<long>(i), rows[i]);
+    types->Bind(wxEVT_LIST_ITEM_ACTIVATED, on_activate);
+    // An empty list (a deck without layouts) still leads back through "Close.".
     if (types->GetItemCount() > 0) mark_focused_selected(types, 0);
     types->SetFocus();
-    a11y::set_name(types, "Types of slide.");
+    a11y::set_name(types, name);
     a11y::track_rows(types);
     auto* close = new wxButton(p, wxID_ANY, "Close.");
     close->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { cancelinsert(e); });
     add_to_row(row, close, 1);
     finish_screen(p, row);
     showpanel(p);
+}
+
+void Mywin::addslide(wxEvent&) {
+    std::vector<wxString> rows;
+    auto layouts = g.prs->slide_layouts();
+    for (std::size_t i = 0; i < layouts.size(); ++i) rows.push_back(text(layouts[i].name()));
+    open_chooser("Slide types.", "Slide Types.", "Types of slide.", rows,
+                 [this](wxListEvent& e) { insert_slide(e); });
 }
 
 void Mywin::insert_slide(wxListEvent& event) {
