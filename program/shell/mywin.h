@@ -60,6 +60,15 @@ public:
     static void add_to_row(wxBoxSizer* row, wxWindow* control, int proportion);
     // Finishes a screen: row into a vertical sizer, sizer onto the panel.
     static void finish_screen(wxPanel* panel, wxBoxSizer* row);
+    // Screen fields do not own their controls: forget a control when it dies,
+    // so that a handler never reaches into a destroyed screen.
+    template <class T>
+    static void forget_on_destroy(T* control, T*& field) {
+        control->Bind(wxEVT_DESTROY, [control, &field](wxWindowDestroyEvent& e) {
+            if (e.GetEventObject() == control && field == control) field = nullptr;
+            e.Skip();
+        });
+    }
 
     // ---- presentations and slides (program/slides) ----
     void edit_pres(const std::string& path);

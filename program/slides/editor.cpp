@@ -19,16 +19,6 @@ namespace {
 
 wxString text(const std::string& utf8) { return wxString::FromUTF8(utf8); }
 
-// Screen fields do not own their controls; forget a control when it dies so
-// that a handler never reaches into a destroyed screen.
-template <class T>
-void forget_on_destroy(T* control, T*& field) {
-    control->Bind(wxEVT_DESTROY, [control, &field](wxWindowDestroyEvent& e) {
-        if (e.GetEventObject() == control && field == control) field = nullptr;
-        e.Skip();
-    });
-}
-
 void mark_focused_selected(wxListCtrl* list, long row) {
     list->SetItemState(row, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
     list->EnsureVisible(row);

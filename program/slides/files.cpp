@@ -44,17 +44,11 @@ void Mywin::newpres(wxCommandEvent&) {
 
     setsave = new wxButton(p, wxID_ANY, "Set Save Location");
     setsave->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { _setsave(e); });
-    setsave->Bind(wxEVT_DESTROY, [this, b = setsave](wxWindowDestroyEvent& e) {
-        if (setsave == b) setsave = nullptr;
-        e.Skip();
-    });
+    forget_on_destroy(setsave, setsave);
     add_to_row(row, setsave, 1);
     add_to_row(row, new wxStaticText(p, wxID_ANY, "File Name."), 1);
     t1 = new wxTextCtrl(p, wxID_ANY, "");
-    t1->Bind(wxEVT_DESTROY, [this, t = t1](wxWindowDestroyEvent& e) {
-        if (t1 == t) t1 = nullptr;
-        e.Skip();
-    });
+    forget_on_destroy(t1, t1);
     a11y::set_name(t1, "File Name.");
     add_to_row(row, t1, 1);
     auto* create = new wxButton(p, wxID_ANY, "Create.");
