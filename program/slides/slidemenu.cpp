@@ -87,13 +87,10 @@ wxMenu* Mywin::build_slide_menu() {
 }
 
 void Mywin::handle_slidecontext(wxCommandEvent& event) {
-    try {
-        wxString label;
-        for (const auto& [id, text] : last_entries)
-            if (id == event.GetId()) label = text;
-        slide_action(label);
-    } catch (...) {
-    }
+    wxString label;
+    for (const auto& [id, text] : last_entries)
+        if (id == event.GetId()) label = text;
+    slide_action(label);
 }
 
 void Mywin::slide_action(const wxString& label) {
