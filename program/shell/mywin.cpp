@@ -50,14 +50,22 @@ void Mywin::finish_screen(wxPanel* panel, wxBoxSizer* row) {
     panel->SetSizer(column);
 }
 
+bool Mywin::alt_media_key(const int* ids, wxCommandEvent& event) {
+    using Handler = void (Mywin::*)(wxEvent*);
+    static constexpr Handler handlers[5] = {&Mywin::playpause, &Mywin::backward, &Mywin::forward,
+                                            &Mywin::downvolume, &Mywin::upvolume};
+    for (int i = 0; i < 5; ++i) {
+        if (event.GetId() == ids[i]) {
+            (this->*handlers[i])(&event);
+            return true;
+        }
+    }
+    return false;
+}
+
 void Mywin::media_command(wxCommandEvent& event) {
-    const int id = event.GetId();
-    if (id == media_ids[0]) playpause(&event);
-    else if (id == media_ids[1]) backward(&event);
-    else if (id == media_ids[2]) forward(&event);
-    else if (id == media_ids[3]) downvolume(&event);
-    else if (id == media_ids[4]) upvolume(&event);
-    else if (id == media_ids[5]) mediainfo(event);
+    if (alt_media_key(media_ids, event)) return;
+    if (event.GetId() == media_ids[5]) mediainfo(event);
     else event.Skip();
 }
 

@@ -47,6 +47,9 @@ public:
     void downvolume(wxEvent* event = nullptr);
     void upvolume(wxEvent* event = nullptr);
     void mediainfo(wxEvent& event);
+    // The five Alt keys act alike under the general and the editor key table:
+    // runs the handler whose id (the table's first five) the command carries.
+    bool alt_media_key(const int* ids, wxCommandEvent& event);
     // Routes the general key table's commands (media_ids) to the six above.
     void media_command(wxCommandEvent& event);
     int media_ids[6] = {0, 0, 0, 0, 0, 0};  // ids of the table showpanel installed last

@@ -131,13 +131,9 @@ void Mywin::install_editor_keys() {
 }
 
 void Mywin::editor_key(wxCommandEvent& event) {
+    if (alt_media_key(editor_ids, event)) return;
     const int id = event.GetId();
-    if (id == editor_ids[0]) playpause(&event);
-    else if (id == editor_ids[1]) backward(&event);
-    else if (id == editor_ids[2]) forward(&event);
-    else if (id == editor_ids[3]) downvolume(&event);
-    else if (id == editor_ids[4]) upvolume(&event);
-    else if (id == editor_ids[5]) saveslide(event);
+    if (id == editor_ids[5]) saveslide(event);
     else if (id == editor_ids[6]) addslide(event);
     else event.Skip();
 }
