@@ -56,7 +56,7 @@ void Mywin::edit_element(wxEvent&) {
         Bind(wxEVT_MENU, &Mywin::pm, this, id);
         menu.Append(id, wxString::FromUTF8(label));
     }
-    PopupMenu(&menu);
+    popup_menu(&menu);
     // The choice has been carried out when PopupMenu returns. The ids go back
     // to the pool with the menu; a binding left behind would answer whatever
     // later takes the same id.

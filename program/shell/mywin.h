@@ -63,6 +63,13 @@ public:
     static void add_to_row(wxBoxSizer* row, wxWindow* control, int proportion);
     // Finishes a screen: row into a vertical sizer, sizer onto the panel.
     static void finish_screen(wxPanel* panel, wxBoxSizer* row);
+    // Pops a menu up over the window and returns when it has closed (every
+    // context menu goes through here).
+    void popup_menu(wxMenu* menu);
+    // A menu of these labels with fresh ids: the index of the entry chosen,
+    // -1 when none. Its bindings and ids are released before it returns, so
+    // the caller acts on the choice after the menu has closed.
+    int choose_from_menu(const std::vector<wxString>& labels);
     // Screen fields do not own their controls: forget a control when it dies,
     // so that a handler never reaches into a destroyed screen.
     template <class T>
@@ -118,9 +125,21 @@ public:
     void checkfile(wxTimerEvent& event);
     // Starts a positioning worker for the slide (copying what it reads first).
     void start_positioning(const pptx::Slide& slide);
+    // text editor
+    void edit_text();
 
     // ---- tables and charts (program/tables_charts) ----
+    // The element menu's "Text.", "Table." and "Chart." to their editors.
+    void direct_edit(const wxString& st);
+
+    // table editor
+    void edit_table();
+
+    // chart screens
     void addchart();
+    // The chart branch of direct_edit: the current shape's chart into the
+    // chart-in-progress state, then its information screen.
+    void edit_chart();
 
     // ---- screen slots ----
     wxPanel* panel = nullptr;   // current full screen

@@ -49,7 +49,7 @@ void Mywin::slidecontext(wxEvent&) {
         return;
     }
     std::unique_ptr<wxMenu> menu(build_slide_menu());
-    PopupMenu(menu.get());
+    popup_menu(menu.get());
 }
 
 namespace {

@@ -2,3 +2,4 @@
 #include "shell/mywin.h"
 
 void Mywin::addchart() {}
+void Mywin::edit_chart() {}

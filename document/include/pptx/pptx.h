@@ -80,6 +80,7 @@ enum class PP_ACTION : int {
     RUN_PROGRAM = 9,
 };
 
+// Values match the usual XlChartType numbering.
 enum class XL_CHART_TYPE : int {
     BAR_CLUSTERED = 57,
     LINE = 4,
@@ -87,6 +88,9 @@ enum class XL_CHART_TYPE : int {
 };
 
 class Presentation;
+class Chart;
+class CategoryChartData;
+struct ChartTitles;
 class Slide;
 class Shape;
 class ShapeTree;
@@ -259,6 +263,7 @@ public:
     std::vector<AudioRef> get_audio() const;
 
     Table table() const;  // throws unless has_table()
+    Chart chart() const;  // throws unless has_chart()
 
     bool is_placeholder() const;
     std::optional<std::uint32_t> placeholder_idx() const;
@@ -284,6 +289,10 @@ public:
     Shape add_textbox(Length left, Length top, Length width, Length height);
     Shape add_table(std::size_t rows, std::size_t cols, Length left, Length top, Length width,
                     Length height);
+    // A new chart ("Chart N") with its part and embedded workbook, titles
+    // included: all or nothing.
+    Shape add_chart(XL_CHART_TYPE type, Length left, Length top, Length width, Length height,
+                    const CategoryChartData& data, const ChartTitles& titles);
 
     std::shared_ptr<detail::Node> node_;  // <p:spTree> or <p:grpSp>
     detail::SlidePart* part_ = nullptr;
@@ -351,6 +360,9 @@ public:
     std::int64_t slide_width() const;
     std::int64_t slide_height() const;
 
+    // The XL_CHART_TYPE member's name ("BAR_CLUSTERED").
+    std::string chart_name(XL_CHART_TYPE type) const;
+
     void delete_slide(const Slide& slide);
     // Position past the end places the slide last.
     void move_slide(const Slide& slide, std::size_t position);
@@ -362,3 +374,5 @@ private:
 };
 
 }  // namespace pptx
+
+#include "pptx/chart.h"
