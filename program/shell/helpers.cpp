@@ -2,7 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <limits>
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
@@ -153,6 +156,77 @@ std::string float_text(double value) {
         out += e;
     }
     return sign + out;
+}
+
+std::optional<double> parse_float(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    auto is_word = [&](std::string_view word) {
+        if (text.size() != word.size()) return false;
+        for (std::size_t i = 0; i < word.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
+        return true;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    if (is_word("inf") || is_word("infinity")) return negative ? -inf : inf;
+    if (is_word("nan")) return std::numeric_limits<double>::quiet_NaN();
+
+    // Digits with single underscores between them; copies the digits out.
+    std::string clean;
+    std::size_t i = 0;
+    auto digits = [&]() {
+        const std::size_t start = i;
+        while (i < text.size()) {
+            if (std::isdigit(static_cast<unsigned char>(text[i]))) {
+                clean += text[i++];
+            } else if (text[i] == '_' && i > start && i + 1 < text.size() &&
+                       std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
+                ++i;
+            } else {
+                break;
+            }
+        }
+        return i > start;
+    };
+    const bool whole = digits();
+    bool fraction = false;
+    if (i < text.size() && text[i] == '.') {
+        clean += text[i++];
+        fraction = digits();
+    }
+    if (!whole && !fraction) return std::nullopt;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        clean += text[i++];
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) clean += text[i++];
+        if (!digits()) return std::nullopt;
+    }
+    if (i != text.size()) return std::nullopt;
+
+    double value = 0;
+    const auto [end, ec] = std::from_chars(clean.data(), clean.data() + clean.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        // Too large or too small: the place of the first significant digit tells which.
+        const auto e = std::min(clean.find_first_of("eE"), clean.size());
+        const auto point = std::min(clean.find('.'), e);
+        const auto first = clean.find_first_not_of("0.", 0);
+        long long place = first < point ? static_cast<long long>(point - first)
+                                        : -static_cast<long long>(first - point - 1);
+        long long exponent = 0;
+        for (std::size_t k = e + 1; k < clean.size(); ++k)
+            if (std::isdigit(static_cast<unsigned char>(clean[k])))
+                exponent = std::min(exponent * 10 + (clean[k] - '0'), 1'000'000'000LL);
+        if (e + 1 < clean.size() && clean[e + 1] == '-') exponent = -exponent;
+        value = place + exponent > 0 ? inf : 0.0;
+    } else if (ec != std::errc() || end != clean.data() + clean.size()) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
 }
 
 std::vector<StrItem>& stringify(std::vector<StrItem>& list) {

@@ -1,6 +1,7 @@
 // Text, speech and path helpers shared by every screen.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -35,6 +36,12 @@ std::vector<StrItem>& stringify(std::vector<StrItem>& list);
 // Shortest text that reads back as the same double, written as Python
 // writes floats: 5.0, 0.1, 1e-05, 1e+16, inf, nan.
 std::string float_text(double value);
+
+// A typed number read as Python reads floats, whatever the locale: blanks
+// around it, a sign, ".5" and "5.", an exponent, single underscores between
+// digits, and inf, infinity and nan in any case. Too large gives infinity.
+// Nothing for any other text.
+std::optional<double> parse_float(std::string_view text);
 
 // Seconds as English words ("1 hour 1 minute and 1 second"). The fraction is
 // dropped; throws std::domain_error for an infinite or undefined number.

@@ -103,6 +103,31 @@ TEST(FloatText, ShortestRoundTripPythonStyle) {
     EXPECT_EQ(float_text(std::nan("")), "nan");
 }
 
+TEST(ParseFloat, ReadsWhatPythonReads) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<const char*, double> numbers[] = {
+        {"2", 2},         {" 2 ", 2},        {"\t-1.5\n", -1.5}, {"+3", 3},
+        {".5", 0.5},      {"5.", 5},         {"1e1", 10},         {"2.5E-1", 0.25},
+        {"1_0", 10},      {"1_000.2_5", 1000.25}, {"1e1_0", 1e10},  {"-0", -0.0},
+        {"inf", inf},     {"-Infinity", -inf}, {"+INF", inf},      {"1e999", inf},
+        {"-1e999", -inf}, {"1e-999", 0},     {"0.0000001e-400", 0},
+        {"1.0936132983377078e-06", 1.0936132983377078e-06},
+        {"123456789012345678901234567890", 1.2345678901234568e29},
+    };
+    for (auto [text, value] : numbers) {
+        auto got = parse_float(text);
+        ASSERT_TRUE(got) << text;
+        EXPECT_EQ(*got, value) << text;
+        EXPECT_EQ(std::signbit(*got), std::signbit(value)) << text;
+    }
+    EXPECT_TRUE(std::isnan(*parse_float("nan")));
+    EXPECT_TRUE(std::isnan(*parse_float(" -NaN ")));
+    const char* not_numbers[] = {"", " ", "2 x", "abc", ".", "e5", "1e", "1e+", "_1", "1_",
+                                 "1__0", "1_.5", "1._5", "--1", "+-1", "0x10", "1,5", "in f",
+                                 "nanx", "1 2"};
+    for (const char* text : not_numbers) EXPECT_FALSE(parse_float(text)) << text;
+}
+
 TEST(Stringify, ReplacesItemsInPlace) {
     std::vector<StrItem> list{0LL, 2.5, "x"s, 5.0, 1e-05, -7LL};
     std::vector<StrItem>& same = stringify(list);
