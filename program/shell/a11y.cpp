@@ -8,6 +8,7 @@
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
 #include <wx/generic/listctrl.h>
+#include <wx/grid.h>
 #endif
 
 namespace a11y {
@@ -19,7 +20,9 @@ namespace {
 // own window, the drawing area of a generic control, the child of a scrolled
 // window, or the native widget itself.
 // The inner window of a generic list that holds its rows and the focus.
+// A grid's keyboard focus is on its cell window.
 wxWindow* list_main_window(wxWindow* win) {
+    if (auto* grid = dynamic_cast<wxGrid*>(win)) return grid->GetGridWindow();
     if (!dynamic_cast<wxGenericListCtrl*>(win)) return win;
     for (wxWindow* child : win->GetChildren())
         if (std::string_view(typeid(*child).name()).ends_with("wxListMainWindow")) return child;
@@ -78,6 +81,25 @@ void set_name(wxWindow* control, const wxString& name) {
     control->SetName(name);
 #ifdef __WXGTK__
     if (AtkObject* acc = accessible_of(control)) atk_object_set_name(acc, name.utf8_str());
+#endif
+}
+
+void set_role(wxWindow* control, Role role) {
+#ifdef __WXGTK__
+    if (AtkObject* acc = accessible_of(control))
+        atk_object_set_role(acc, role == Role::table ? ATK_ROLE_TABLE : ATK_ROLE_LIST);
+#else
+    (void)control;
+    (void)role;
+#endif
+}
+
+void set_description(wxWindow* control, const wxString& text) {
+#ifdef __WXGTK__
+    if (AtkObject* acc = accessible_of(control)) atk_object_set_description(acc, text.utf8_str());
+#else
+    (void)control;
+    (void)text;
 #endif
 }
 

@@ -11,6 +11,13 @@ namespace a11y {
 // Sets the control's name and its accessible name.
 void set_name(wxWindow* control, const wxString& name);
 
+// What a screen reader is told a control is.
+enum class Role { list, table };
+void set_role(wxWindow* control, Role role);
+
+// The accessible description (read after the name).
+void set_description(wxWindow* control, const wxString& text);
+
 // Keeps the accessible name of a report list's focus window on its current
 // row ("<row text>, <n> of <count>", after the list's own name) as focus and
 // selection move. Call once after creating the list and setting its name.
