@@ -38,3 +38,13 @@ vp_table_test(tables.gui.editor.atk "Editor.TheScreenReader*" ATSPI)
 vp_table_test(tables.gui.rows "Rows.*-Rows.SavedDecks*")
 vp_table_test(tables.gui.libreoffice "Rows.SavedDecks*" TIMEOUT 600)
 set_tests_properties(tables.gui.libreoffice PROPERTIES RESOURCE_LOCK soffice)
+
+# Out of process: the real program through the element menu, read as a screen
+# reader reads it.
+add_executable(table_deck ${CMAKE_CURRENT_SOURCE_DIR}/table_deck.cpp)
+target_link_libraries(table_deck PRIVATE vpdoc)
+vandrel_add_gui_test(tables.screen_reader ATSPI COMMAND ${_tables_speechd}
+  ${_tables_out}/tables.screen_reader.speech -- /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/table_screen_reader.py
+  $<TARGET_FILE:vandrel-presentation> $<TARGET_FILE:table_deck>)
+set_tests_properties(tables.screen_reader PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77
+  ENVIRONMENT "ALSOFT_DRIVERS=null")
