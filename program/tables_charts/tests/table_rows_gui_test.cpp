@@ -2,14 +2,11 @@
 // popup, the grid mirroring the document after each, the two refusals, tables
 // without properties and with merged cells, and saved decks that LibreOffice
 // opens.
-#include <gtk/gtk.h>
-#include <wx/menu.h>
+#include <memory>
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
-
+#include "popup_menus.h"
 #include "table_fixture.h"
+#include "testing/libreoffice.h"
 
 namespace tables_test {
 namespace {
@@ -25,46 +22,23 @@ fs::path corpus(const std::string& name) {
 
 class Rows : public TableEditor {
 protected:
-    std::vector<std::vector<std::string>> menus;  // labels of every menu shown
-    std::string choice;                           // the label to choose in it
+    std::unique_ptr<guitest::PopupAnswers> popups;
 
     void open(const fs::path& path) {
         TableEditor::open(path);
-        // Answers the popup as the user does, once GTK has shown it.
-        win->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
-            wxMenu* menu = e.GetMenu();
-            if (!menu) return;
-            std::vector<std::string> labels;
-            GtkWidget* chosen = nullptr;
-            for (auto* item : menu->GetMenuItems()) {
-                labels.push_back(u8(item->GetItemLabel()));
-                if (labels.back() == choice && !chosen) chosen = item->GetMenuItem();
-            }
-            menus.push_back(labels);
-            g_idle_add(
-                +[](gpointer data) -> gboolean {
-                    auto* pair = static_cast<std::pair<GtkWidget*, GtkWidget*>*>(data);
-                    if (pair->second)
-                        gtk_menu_shell_activate_item(GTK_MENU_SHELL(pair->first), pair->second, TRUE);
-                    else
-                        gtk_menu_shell_deactivate(GTK_MENU_SHELL(pair->first));
-                    delete pair;
-                    return G_SOURCE_REMOVE;
-                },
-                new std::pair<GtkWidget*, GtkWidget*>(menu->m_menu, chosen));
-        });
+        popups = std::make_unique<guitest::PopupAnswers>(win);
     }
 
     // The context-menu key on the grid, then the entry of that label.
     void choose(const std::string& label) {
-        choice = label;
-        const std::size_t before = menus.size();
+        popups->choice = label;
+        const std::size_t before = popups->menus.size();
         wxContextMenuEvent e(wxEVT_CONTEXT_MENU, win->table->GetId());
         e.SetEventObject(win->table);
         win->table->GetEventHandler()->ProcessEvent(e);
         guitest::pump(50);
-        ASSERT_EQ(menus.size(), before + 1) << "no menu for " << label;
-        EXPECT_EQ(menus.back(), kLabels);
+        ASSERT_EQ(popups->menus.size(), before + 1) << "no menu for " << label;
+        EXPECT_EQ(popups->menus.back(), kLabels);
     }
 
     void move(int r, int c) {
@@ -211,28 +185,6 @@ TEST_F(Rows, MergedCellsFromARealDeck) {
 
 // ---- saved decks ----
 
-int pdf_pages(const fs::path& pdf) {
-    std::ifstream in(pdf, std::ios::binary);
-    const std::string s{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    int n = 0;
-    for (std::size_t at = s.find("/Type"); at != std::string::npos; at = s.find("/Type", at + 5)) {
-        std::size_t v = at + 5;
-        while (v < s.size() && (s[v] == ' ' || s[v] == '\n' || s[v] == '\r')) ++v;
-        if (s.compare(v, 5, "/Page") == 0 && (v + 5 >= s.size() || s[v + 5] != 's')) ++n;
-    }
-    return n;
-}
-
-// Pages of the deck as LibreOffice prints it, -1 when it cannot open it.
-int libreoffice_pages(const fs::path& deck, const fs::path& work) {
-    const std::string cmd = "cd '" + work.string() + "' && timeout 180 '" SOFFICE "' -env:UserInstallation=file://" +
-                            (work / "profile").string() + " --headless --norestore --convert-to pdf --outdir '" +
-                            work.string() + "' '" + deck.string() + "' >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) return -1;
-    const fs::path pdf = work / (deck.stem().string() + ".pdf");
-    return fs::exists(pdf) ? pdf_pages(pdf) : -1;
-}
-
 TEST_F(Rows, SavedDecksOpenInLibreOfficeAndReadBackTheSameCells) {
     if (std::string(SOFFICE).empty()) GTEST_SKIP() << "LibreOffice is not installed";
     struct Deck {
@@ -250,7 +202,7 @@ TEST_F(Rows, SavedDecksOpenInLibreOfficeAndReadBackTheSameCells) {
         SCOPED_TRACE(d.source.filename().string());
         const fs::path original = dir / "original.pptx";
         fs::copy_file(d.source, original, fs::copy_options::overwrite_existing);
-        const int pages = libreoffice_pages(original, dir);
+        const int pages = libreoffice::pages(SOFFICE, original, dir);
         ASSERT_GT(pages, 0);
         fs::copy_file(d.source, deck, fs::copy_options::overwrite_existing);
         open(deck);
@@ -276,7 +228,7 @@ TEST_F(Rows, SavedDecksOpenInLibreOfficeAndReadBackTheSameCells) {
                                 .at(static_cast<std::size_t>(d.element))
                                 .table()),
                   shown);
-        EXPECT_EQ(libreoffice_pages(deck, dir), pages);
+        EXPECT_EQ(libreoffice::pages(SOFFICE, deck, dir), pages);
         win->Destroy();
         guitest::pump(50);
         win = nullptr;
