@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <set>
 
 #include "internal.h"
 #include "pptx/geometry.h"
 #include "pptx/pptx.h"
+#include "sections.h"
 #include "support.h"
 
 using namespace testsupport;
@@ -191,6 +193,72 @@ TEST(Slides, MovingKeepsSectionsInSlideOrder) {
     auto second = pres.find("name=\"Second\"");
     ASSERT_NE(second, std::string::npos);
     EXPECT_GT(pres.find("p14:sldId id=\"" + std::to_string(first) + "\""), second);
+}
+
+// Every change leaves the sections listing each slide once, in slide order.
+TEST(Slides, SectionsFollowAddMoveAndDelete) {
+    using Op = std::function<void(pptx::Presentation&)>;
+    auto add = [](pptx::Presentation& p) { p.slides().add_slide(p.slide_layouts()[6]).set_name("new"); };
+    auto move = [](const std::string& name, std::size_t to) {
+        return [name, to](pptx::Presentation& p) {
+            for (std::size_t i = 0; i < p.slides().size(); ++i)
+                if (p.slides()[i].name() == name) return p.move_slide(p.slides()[i], to);
+            FAIL() << "no slide " << name;
+        };
+    };
+    auto del = [](const std::string& name) {
+        return [name](pptx::Presentation& p) {
+            for (std::size_t i = 0; i < p.slides().size(); ++i)
+                if (p.slides()[i].name() == name) return p.delete_slide(p.slides()[i]);
+            FAIL() << "no slide " << name;
+        };
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> slides;
+        std::string before;
+        std::vector<Op> ops;
+        std::string after;
+    };
+    const std::vector<std::string> abcd{"a", "b", "c", "d"};
+    const Case cases[] = {
+        {"add at the end", abcd, "a b|c d", {add}, "a b|c d new"},
+        {"add after a middle section", {"a", "b"}, "a|b|", {add}, "a|b new|"},
+        {"add to a deck without slides", {}, "|", {add}, "new|"},
+        {"add after every slide was deleted", {"a", "b"}, "a|b", {del("a"), del("b"), add}, "new|"},
+        {"move to the front", abcd, "a b|c d", {move("d", 0)}, "d a b|c"},
+        {"move into another section", abcd, "a b|c d", {move("a", 2)}, "b|c a d"},
+        {"move the only slide of the first section to place 3", abcd, "a|b c d", {move("a", 2)}, "|b c a d"},
+        {"move a leading slide back to the front", abcd, "a|b c d", {move("c", 0)}, "c a|b d"},
+        {"move past the end", abcd, "a b|c d", {move("a", 99)}, "b|c d a"},
+        {"move within a section", abcd, "a b c|d", {move("c", 0)}, "c a b|d"},
+        {"delete", abcd, "a b|c d", {del("c")}, "a b|d"},
+        {"delete the only slide of a section", abcd, "a|b c d", {del("a")}, "|b c d"},
+        // Lists that did not match the slides are mended by the next change.
+        {"a slide missing, one out of order, a stray id", abcd, "a x|d c", {add}, "a b|c d new"},
+        {"a slide listed twice", abcd, "a b c|c d", {add}, "a b c|d new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        const std::string path = tmp / "sections.pptx";
+        {
+            pptx::Presentation p;
+            for (const auto& n : c.slides) p.slides().add_slide(p.slide_layouts()[6]).set_name(n);
+            p.save(path);
+        }
+        decktest::write_sections(path, c.before);
+        std::string stored = c.before;
+        if (auto x = stored.find('x'); x != std::string::npos) stored.replace(x, 1, "#99999");
+        ASSERT_EQ(decktest::sections(path), stored);
+        {
+            pptx::Presentation p(path);
+            for (const Op& op : c.ops) op(p);
+            p.save(path);
+        }
+        EXPECT_EQ(decktest::sections(path), c.after);
+        EXPECT_EQ(decktest::flat(c.after), decktest::slide_order(path));
+    }
 }
 
 TEST(Text, ParagraphsRunsAndBreaks) {
