@@ -1,8 +1,13 @@
 // The document layer through its public interface, on real files written and read back.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <set>
 
 #include "internal.h"
@@ -540,6 +545,91 @@ TEST(Saving, AFailedSaveLeavesTheTargetAsItWas) {
     std::size_t files = 0;
     for (auto& e : fs::directory_iterator(tmp.path)) files += e.is_regular_file();
     EXPECT_EQ(files, 1u);
+}
+
+// Saves killed with SIGKILL at several moments leave the target as it was;
+// the next save takes their temp files away, and only those.
+TEST(Saving, KilledSavesLeaveTheTargetAndTheNextSaveTidiesUp) {
+    TempDir tmp;
+    const std::string target = tmp / "deck.pptx";
+    pptx::Presentation p;
+    p.slides().add_slide(p.slide_layouts()[0]);
+    p.save(target);
+    std::string as_it_was = read_file(target);
+    // A large part that does not compress keeps each save busy long enough to be caught.
+    std::string noise(24u << 20, '\0');
+    std::mt19937_64 rng(7);
+    for (std::size_t i = 0; i + 8 <= noise.size(); i += 8) {
+        const std::uint64_t v = rng();
+        std::memcpy(&noise[i], &v, 8);
+    }
+    p.package().add_part("ppt/media/noise.bin", "application/octet-stream", std::move(noise));
+    p.slides().add_slide(p.slide_layouts()[1]);
+
+    const std::string prefix = ".deck.pptx.saving-";
+    auto temps = [&] {
+        std::set<std::string> v;
+        for (auto& e : fs::directory_iterator(tmp.path))
+            if (e.path().filename().string().rfind(prefix, 0) == 0) v.insert(e.path().filename().string());
+        return v;
+    };
+    // Others that look alike stay: another target's, other lengths, no dot, a folder.
+    const std::vector<std::string> decoys{".other.pptx.saving-AbC123", ".deck.pptx.saving-AbC12",
+                                          ".deck.pptx.saving-AbC1234", "deck.pptx.saving-AbC123",
+                                          ".deck.pptx.saving-Ab_123"};
+    for (const auto& d : decoys) write_file(tmp.path / d, "x");
+    fs::create_directory(tmp.path / ".deck.pptx.saving-Dir123");
+    const auto decoy_temps = temps();
+
+    enum Moment { at_once, temp_made, temp_written };
+    int left_behind = 0;
+    for (Moment moment : {at_once, temp_made, temp_written}) {
+        bool killed = false;
+        for (int attempt = 0; attempt < 5 && !killed; ++attempt) {
+            SCOPED_TRACE("moment " + std::to_string(moment) + ", attempt " + std::to_string(attempt));
+            const auto before = temps();
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                try {
+                    p.save(target);
+                } catch (...) {
+                }
+                ::_exit(0);
+            }
+            std::string own;  // the child's temp file
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (moment != at_once && std::chrono::steady_clock::now() < deadline) {
+                for (const auto& t : temps())
+                    if (!before.count(t)) own = t;
+                std::error_code ec;
+                if (!own.empty() && (moment == temp_made || fs::file_size(tmp.path / own, ec) > 0)) break;
+                if (::waitpid(child, nullptr, WNOHANG) == child) break;  // the save ended first
+            }
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            for (const auto& t : temps())
+                if (!before.count(t)) own = t;
+            const bool debris = !own.empty() && fs::exists(tmp.path / own);
+            if (debris) {
+                ++left_behind;
+                EXPECT_EQ(read_file(target), as_it_was) << "a temp file stayed, yet the target changed";
+            }
+            EXPECT_NO_THROW(pptx::Presentation{target}) << "the target must always open";
+            as_it_was = read_file(target);  // a save that got through to its rename replaced it whole
+        }
+        EXPECT_TRUE(killed) << "moment " << moment << " was never caught";
+    }
+    ASSERT_GE(left_behind, 1) << "no killed save left a temp file: nothing was tested";
+    EXPECT_EQ(temps().size(), decoy_temps.size() + static_cast<std::size_t>(left_behind));
+
+    p.save(target);
+    EXPECT_EQ(temps(), decoy_temps) << "the next save leaves only the look-alikes";
+    for (const auto& d : decoys) EXPECT_TRUE(fs::exists(tmp.path / d)) << d;
+    EXPECT_TRUE(fs::is_directory(tmp.path / ".deck.pptx.saving-Dir123"));
+    EXPECT_EQ(pptx::Presentation(target).slides().size(), 2u);
 }
 
 TEST(Saving, AReadOnlyFolderLeavesTheTargetAsItWas) {
