@@ -179,6 +179,24 @@ finally:
         proc.kill()
         proc.wait()
 
+# ---- run 2b: a first run: not even the cache folder exists ----
+work2b = tempfile.mkdtemp(prefix="vp-atspi-")
+proc = start(work2b, work2b)
+try:
+    app = wait_for(lambda: app_of(proc.pid) if start_buttons(app_of(proc.pid)) == START else None)
+    check(app is not None, "a first run shows the start screen")
+    if app is not None:
+        press([b for b in controls(app, pyatspi.ROLE_PUSH_BUTTON) if b.name == "Exit!"][0])
+    rc = proc.wait(timeout=15)
+    check(rc == 0, "a first run ends normally: %r" % rc)
+    path = os.path.join(work2b, ".cache", "vandrel-presentation", "settings.dat")
+    check(os.path.exists(path) and open(path, "rb").read() == b"False|0.5",
+          "a first run without a cache folder writes settings.dat at exit")
+finally:
+    if proc.poll() is None:
+        proc.kill()
+        proc.wait()
+
 # ---- run 3: a file named temp: portable, nothing can be stored ----
 work3 = tempfile.mkdtemp(prefix="vp-atspi-")
 with open(os.path.join(work3, "temp"), "w") as f:
