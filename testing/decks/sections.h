@@ -1,6 +1,7 @@
 // Sections of a saved deck, written and read at the XML level, in a short
 // text form: slide names separated by blanks, sections by '|'. "a b|c|" is
 // slides a and b in the first section, c in the second and an empty third.
+// Slides are told apart by their names.
 #pragma once
 
 #include <pugixml.hpp>
@@ -92,11 +93,15 @@ inline void write_sections(const std::string& path, const std::string& layout) {
     replace_zip_member(path, member, out.str());
 }
 
-// The sections of a saved deck in the short form; an id that names no slide
-// reads "#<id>".
+// The sections of a saved deck in the short form; an unnamed slide reads
+// "_", an id that names no slide "#<id>".
 inline std::string sections(const std::string& path) {
     std::map<std::uint32_t, std::string> names;
-    for (const auto& [name, id] : ids_by_name(path)) names[id] = name;
+    {
+        pptx::Presentation p(path);
+        for (std::size_t i = 0; i < p.slides().size(); ++i)
+            names[p.slides()[i].slide_id()] = p.slides()[i].name().empty() ? "_" : p.slides()[i].name();
+    }
     pugi::xml_document doc;
     if (!doc.load_string(zip_member(path, "ppt/presentation.xml").c_str())) throw std::runtime_error("bad presentation part");
     std::string out;
@@ -130,7 +135,10 @@ inline std::string flat(const std::string& layout) {
 inline std::string slide_order(const std::string& path) {
     pptx::Presentation p(path);
     std::string out;
-    for (std::size_t i = 0; i < p.slides().size(); ++i) out += (i ? " " : "") + p.slides()[i].name();
+    for (std::size_t i = 0; i < p.slides().size(); ++i) {
+        const std::string name = p.slides()[i].name();
+        out += (i ? " " : "") + (name.empty() ? "_" : name);
+    }
     return out;
 }
 
