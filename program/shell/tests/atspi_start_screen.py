@@ -127,6 +127,7 @@ try:
         lst = lst[0]
         print("volume list:", lst.getRoleName(), repr(lst.name), flush=True)
         check(lst.name == "30, 3 of 10", "volume list announces its row: %r" % lst.name)
+        check(lst.getRole() == pyatspi.ROLE_LIST, "the volume list is heard as a list: %r" % lst.getRoleName())
         check(lst.getState().contains(pyatspi.STATE_FOCUSABLE), "volume list can take the focus")
         # Move the row with the keyboard: pointer over the window, focus in the list.
         ext = lst.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)

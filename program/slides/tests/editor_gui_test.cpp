@@ -425,7 +425,8 @@ TEST_F(Editor, PopupMenuChoiceReachesItsAction) {
     int step = 0;
     keys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         wxUIActionSimulator sim;
-        if (step++ < 5) sim.Char(WXK_DOWN);
+        // The menu opens on its first entry: four Downs reach the fifth.
+        if (step++ < 4) sim.Char(WXK_DOWN);
         else {
             sim.Char(WXK_RETURN);
             keys.Stop();
