@@ -299,7 +299,7 @@ TEST_F(Editor, SlideAddedToAnEmptyDeckIsListedWithItsElements) {
         EXPECT_EQ(selected_rows(win->slides), std::vector<long>{0});
         ASSERT_FALSE(pptx::list_shapes(g.prs->slides()[0]).empty());
         expect_elements_match(win, 0, false);
-        EXPECT_TRUE(has_focus(win->slides));
+        EXPECT_TRUE(guitest::pump_until([&] { return has_focus(win->slides); }, 3000));
         {
             Dialogs d;
             d.box("Presentation Saved.", "Yay!");
