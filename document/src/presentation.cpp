@@ -58,12 +58,12 @@ std::vector<pugi::xml_node> section_lists(pugi::xml_node root) {
     return v;
 }
 
-// Each section list names every slide once, in slide order, as a list that
-// misses slides counts as damage. A slide it does not name (one just added,
-// or `rejoin`, one just moved) joins the section of the slide before it, the
-// first section when it leads; ids of slides that are gone are dropped. A
-// slide named in an earlier section than the slide before it joins that one's
-// section, so the sections stay in slide order.
+// After every change each section list names every slide once, in slide
+// order: PowerPoint takes a list that misses slides for damage. A slide it
+// does not name (one just added, or `rejoin`, one just moved) joins the
+// section of the slide before it, the first section when it leads; ids of
+// slides that are gone, and repeats, are dropped. A slide named in an earlier
+// section than the slide before it joins that one's section.
 void sync_sections(Package& pkg, std::uint32_t rejoin = 0) {
     for (auto sl : section_lists(pres_root(pkg))) {
         auto sections = children(sl, "section");

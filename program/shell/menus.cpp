@@ -1,11 +1,12 @@
 // Context menus: every popup goes through one place.
 #include <wx/menu.h>
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 #include "shell/mywin.h"
 
 #ifdef __WXGTK__
-#include <gtk/gtk.h>
-
 namespace {
 
 // Once the menu is up, its first entry is selected, as a keyboard-opened
