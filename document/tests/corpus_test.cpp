@@ -234,7 +234,8 @@ TEST_P(CorpusDeck, EditedSlideChangesOnlyItsPart) {
     EXPECT_EQ(with_rpr, runs);
 }
 
-// Its cells of a table: rows of texts, null for a cell that a merge covers.
+// A table against the reference view: its rows of texts, null where a merge
+// covers the cell.
 void expect_same_cells(const pptx::Shape& shape, const Json& ref) {
     ASSERT_TRUE(shape.has_table()) << shape.name();
     auto t = shape.table();
