@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "pptx/geometry.h"
 #include "pptx/pptx.h"
@@ -50,6 +51,28 @@ bool write_as_slide(const std::string& dir, const std::string& path, const std::
     return zip_close(z) == 0;
 }
 
+// Reads a chart as the chart screens do; the first of a slide also gets its
+// own data and titles written back, which runs the writer on what was read.
+void walk_chart(const pptx::Shape& s, bool write) {
+    try {
+        auto c = s.chart();
+        (void)pptx::chart_name(c.chart_type());
+        pptx::CategoryChartData data;
+        for (auto& l : c.plots()[0].categories()) data.add_category(l);
+        for (auto& series : c.series()) data.add_series(series.name(), series.values());
+        pptx::ChartTitles titles;
+        if (c.has_title()) titles.chart = c.title().text();
+        for (auto [axis, slot] : {std::pair{c.category_axis(), &titles.category_axis}, std::pair{c.value_axis(), &titles.value_axis}})
+            if (axis.has_title()) *slot = axis.axis_title().text();
+        if (!write) return;
+        c.replace_data(data);
+        c.set_titles(titles);
+        (void)c.series().size();
+    } catch (const pptx::Error&) {
+        // A chart that cannot be read or written fails alone.
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -72,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 (void)slide.slide_layout().name();
             } catch (const pptx::Error&) {
             }
+            std::size_t charts = 0;
             for (auto& s : pptx::list_shapes(slide)) {
                 (void)s.name();
                 (void)s.shape_type();
@@ -91,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     auto t = s.table();
                     if (t.rows() && t.columns()) (void)t.cell(0, 0).text();
                 }
+                if (s.has_chart()) walk_chart(s, charts++ == 0);
             }
             (void)pptx::occupied(slide, 2, 2);
         }
