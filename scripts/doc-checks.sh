@@ -17,11 +17,14 @@ trap 'rm -rf "$seeds" "$work"' EXIT
 corpus=${VANDREL_CORPUS:-../shared/corpus}
 if [[ -d "$corpus" ]]; then
   find "$corpus" -maxdepth 1 -type f \( -name '*.ppt?' -o -name '*.pot?' -o -name '*.pps?' \) -exec cp {} "$seeds"/ \;
-  # Slide XML too: the target puts inputs that are no zip into a deck as its first slide.
+  # Slide and chart XML too: the target puts inputs that are no zip into a deck
+  # as its first slide, or as its chart when they hold a chart.
   for deck in "$seeds"/*; do
-    members=$(unzip -Z1 "$deck" 2>/dev/null | grep -E '^ppt/slides/slide[0-9]+\.xml$' || true)
-    for member in $(printf '%s\n' "$members" | sed -n '1,3p'); do
-      unzip -p "$deck" "$member" > "$seeds/$(basename "$deck").$(basename "$member")" 2>/dev/null || true
+    for pattern in '^ppt/slides/slide[0-9]+\.xml$' '^ppt/charts/chart[0-9]+\.xml$'; do
+      members=$(unzip -Z1 "$deck" 2>/dev/null | grep -E "$pattern" || true)
+      for member in $(printf '%s\n' "$members" | sed -n '1,3p'); do
+        unzip -p "$deck" "$member" > "$seeds/$(basename "$deck").$(basename "$member")" 2>/dev/null || true
+      done
     done
   done
 else

@@ -22,16 +22,27 @@ inline int pdf_pages(const std::filesystem::path& pdf) {
     return n;
 }
 
+// Converts `file` headless into `outdir` (`format` as soffice's --convert-to
+// takes it, e.g. "pdf", "pptx", "csv:..."), with a private profile in `work`;
+// the converted file's path, or "" when it cannot.
+inline std::string convert(const std::string& soffice, const std::filesystem::path& file,
+                           const std::string& format, const std::filesystem::path& outdir,
+                           const std::filesystem::path& work) {
+    const std::string cmd = "cd '" + work.string() + "' && timeout 180 '" + soffice +
+                            "' -env:UserInstallation=file://" + (work / "profile").string() +
+                            " --headless --norestore --convert-to '" + format + "' --outdir '" +
+                            outdir.string() + "' '" + file.string() + "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return "";
+    const std::filesystem::path out =
+        outdir / (file.stem().string() + "." + format.substr(0, format.find(':')));
+    return std::filesystem::exists(out) ? out.string() : "";
+}
+
 // Pages of the deck as `soffice` prints it into `work`, -1 when it cannot.
 inline int pages(const std::string& soffice, const std::filesystem::path& deck,
                  const std::filesystem::path& work) {
-    const std::string cmd = "cd '" + work.string() + "' && timeout 180 '" + soffice +
-                            "' -env:UserInstallation=file://" + (work / "profile").string() +
-                            " --headless --norestore --convert-to pdf --outdir '" + work.string() +
-                            "' '" + deck.string() + "' >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) return -1;
-    const std::filesystem::path pdf = work / (deck.stem().string() + ".pdf");
-    return std::filesystem::exists(pdf) ? pdf_pages(pdf) : -1;
+    const std::string pdf = convert(soffice, deck, "pdf", work, work);
+    return pdf.empty() ? -1 : pdf_pages(pdf);
 }
 
 }  // namespace libreoffice

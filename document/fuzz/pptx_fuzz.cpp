@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "pptx/geometry.h"
 #include "pptx/pptx.h"
@@ -26,28 +29,58 @@ std::string work_dir() {
     return d.string();
 }
 
-// Inputs that are no zip archive become the first slide of a small valid deck,
-// so that the XML handling gets fuzzed and not only the zip reader.
-bool write_as_slide(const std::string& dir, const std::string& path, const std::uint8_t* data, std::size_t size) {
+// Inputs that are no zip archive go into a small valid deck, so that the XML
+// handling gets fuzzed and not only the zip reader: a chart part's XML
+// becomes the deck's chart, anything else its first slide.
+bool write_as_part(const std::string& dir, const std::string& path, const std::uint8_t* data, std::size_t size) {
     static const std::string base = [&] {
         std::string b = dir + "/base.pptx";
         pptx::Presentation p;
         auto s = p.slides().add_slide(p.slide_layouts()[0]);
         s.shapes()[0].set_text("x");
+        pptx::CategoryChartData d;
+        d.add_category("a");
+        d.add_series("s", std::vector<std::optional<double>>{1.0});
+        s.shapes().add_chart(pptx::XL_CHART_TYPE::BAR_CLUSTERED, pptx::Inches(1), pptx::Inches(1), pptx::Inches(2),
+                             pptx::Inches(2), d, {});
         p.save(b);
         return b;
     }();
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    const char* member = text.find("chartSpace") != std::string_view::npos ? "ppt/charts/chart1.xml" : "ppt/slides/slide1.xml";
     std::filesystem::copy_file(base, path, std::filesystem::copy_options::overwrite_existing);
     int err = 0;
     zip_t* z = zip_open(path.c_str(), 0, &err);
     if (!z) return false;
     zip_source_t* src = zip_source_buffer(z, data, size, 0);
-    if (!src || zip_file_add(z, "ppt/slides/slide1.xml", src, ZIP_FL_OVERWRITE) < 0) {
+    if (!src || zip_file_add(z, member, src, ZIP_FL_OVERWRITE) < 0) {
         if (src) zip_source_free(src);
         zip_discard(z);
         return false;
     }
     return zip_close(z) == 0;
+}
+
+// Reads a chart as the chart screens do; the first of a slide also gets its
+// own data and titles written back, which runs the writer on what was read.
+void walk_chart(const pptx::Shape& s, bool write) {
+    try {
+        auto c = s.chart();
+        (void)pptx::chart_name(c.chart_type());
+        pptx::CategoryChartData data;
+        for (auto& l : c.plots()[0].categories()) data.add_category(l);
+        for (auto& series : c.series()) data.add_series(series.name(), series.values());
+        pptx::ChartTitles titles;
+        if (c.has_title()) titles.chart = c.title().text();
+        for (auto [axis, slot] : {std::pair{c.category_axis(), &titles.category_axis}, std::pair{c.value_axis(), &titles.value_axis}})
+            if (axis.has_title()) *slot = axis.axis_title().text();
+        if (!write) return;
+        c.replace_data(data);
+        c.set_titles(titles);
+        (void)c.series().size();
+    } catch (const pptx::Error&) {
+        // A chart that cannot be read or written fails alone.
+    }
 }
 
 }  // namespace
@@ -60,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!f) return 0;
         std::fwrite(data, 1, size, f);
         std::fclose(f);
-    } else if (!write_as_slide(dir, in, data, size))
+    } else if (!write_as_part(dir, in, data, size))
         return 0;
     try {
         pptx::Presentation p(in);
@@ -72,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 (void)slide.slide_layout().name();
             } catch (const pptx::Error&) {
             }
+            std::size_t charts = 0;
             for (auto& s : pptx::list_shapes(slide)) {
                 (void)s.name();
                 (void)s.shape_type();
@@ -91,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     auto t = s.table();
                     if (t.rows() && t.columns()) (void)t.cell(0, 0).text();
                 }
+                if (s.has_chart()) walk_chart(s, charts++ == 0);
             }
             (void)pptx::occupied(slide, 2, 2);
         }

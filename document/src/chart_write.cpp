@@ -107,20 +107,11 @@ void set_val(pugi::xml_node e, const std::string& v) {
 
 void mark(const Chart& c) { c.node_->part->dirty = true; }
 
-// Text for a chart part: valid UTF-8, line ends as "\n", no control characters
-// that XML cannot carry.
+// Text for a chart part: as text frames take it, without vertical tabs,
+// which only text frames turn into line breaks.
 std::string chart_text(const std::string& s) {
-    check_utf8(s);
-    std::string o;
-    o.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == '\r') {
-            if (i + 1 < s.size() && s[i + 1] == '\n') continue;
-            o += '\n';
-        } else if (c >= 0x20 || c == '\t' || c == '\n')
-            o += static_cast<char>(c);
-    }
+    std::string o = clean_text(s);
+    o.erase(std::remove(o.begin(), o.end(), '\v'), o.end());
     return o;
 }
 

@@ -139,6 +139,9 @@ std::string relative_ref(const std::string& from_part, const std::string& to_par
 std::int64_t parse_i64(const char* s, const char* what);
 std::int64_t parse_coord(pugi::xml_attribute a, const char* what, bool positive);
 void check_utf8(const std::string& s);
+// Valid UTF-8 (else throws) with "\r\n" and "\r" as "\n" and the control
+// characters XML cannot carry left out; "\t", "\n" and "\v" stay.
+std::string clean_text(const std::string& utf8);
 // The id for a new shape on the slide that holds `any`.
 std::uint32_t next_shape_id(pugi::xml_node any);
 // "<tag><a:off .../><a:ext .../></tag>" for a new shape; throws when out of range.

@@ -200,6 +200,10 @@ std::optional<std::string> link_target(Package& pkg, Part* part, pugi::xml_node 
     return r->target;
 }
 
+}  // namespace
+
+namespace detail {
+
 std::string clean_text(const std::string& utf8) {
     check_utf8(utf8);
     std::string o;
@@ -216,6 +220,10 @@ std::string clean_text(const std::string& utf8) {
     }
     return o;
 }
+
+}  // namespace detail
+
+namespace {
 
 std::string qn(pugi::xml_node like, const char* l) {
     std::string pre(prefix_of(like.name()));

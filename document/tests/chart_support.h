@@ -57,11 +57,13 @@ inline void deck_with_chart(const std::string& path, const std::string& xml) {
     replace_member(path, "ppt/charts/chart1.xml", xml);
 }
 
-inline pptx::Chart only_chart(pptx::Presentation& p) {
-    for (auto& s : p.slides()[0].shapes().all())
+inline pptx::Chart only_chart_on(const pptx::Slide& slide) {
+    for (auto& s : slide.shapes().all())
         if (s.has_chart()) return s.chart();
-    throw pptx::Error("no chart on the first slide");
+    throw pptx::Error("no chart on the slide");
 }
+
+inline pptx::Chart only_chart(pptx::Presentation& p) { return only_chart_on(p.slides()[0]); }
 
 // Every member of a zip held in memory.
 inline std::map<std::string, std::string> zip_members_of(const std::string& bytes) {

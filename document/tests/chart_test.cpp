@@ -145,6 +145,27 @@ TEST(NewCharts, ManySeriesReachColumnsPastZ) {
     expect_workbook_matches(q, chart);
 }
 
+TEST(NewCharts, TextsLoseWhatXmlCannotCarry) {
+    TempDir tmp;
+    CategoryChartData d;
+    d.add_category("a\x01" "b\vc\r\nd\re");
+    d.add_series("n\x1fm", Values{1.0});
+    {
+        pptx::Presentation p;
+        blank_slide(p).shapes().add_chart(XL_CHART_TYPE::BAR_CLUSTERED, Inches(1), Inches(1), Inches(4), Inches(3), d, {});
+        p.save(tmp / "t.pptx");
+    }
+    pptx::Presentation q(tmp / "t.pptx");
+    auto chart = only_chart(q);
+    EXPECT_EQ(chart.plots()[0].categories(), std::vector<std::string>{"abc\nd\ne"});
+    EXPECT_EQ(chart.series()[0].name(), "nm");
+    expect_workbook_matches(q, chart);
+    CategoryChartData bad;
+    bad.add_category("\xff");
+    EXPECT_THROW(chart.replace_data(bad), pptx::Error);
+    EXPECT_EQ(chart.series()[0].name(), "nm");
+}
+
 TEST(NewCharts, TitlesAreWrittenAsGivenAndOnlyWhenGiven) {
     pptx::Presentation p;
     auto shapes = blank_slide(p).shapes();

@@ -1,11 +1,14 @@
 // Decks we save must open in LibreOffice: convert them to PDF and count the pages.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cstdlib>
 
 #include "internal.h"
 #include "pptx/geometry.h"
 #include "pptx/pptx.h"
+#include "chart_support.h"
 #include "sections.h"
 #include "support.h"
 #include "testing/libreoffice.h"
@@ -16,6 +19,12 @@ using pptx::Inches;
 namespace {
 
 int convert(const TempDir& tmp, const std::string& deck) { return libreoffice::pages(SOFFICE, deck, tmp.path); }
+
+// Converts `file` headless into `outdir`; the converted file's path, or "" on failure.
+std::string soffice_convert(const TempDir& tmp, const std::string& file, const std::string& format,
+                            const fs::path& outdir) {
+    return libreoffice::convert(SOFFICE, file, format, outdir, tmp.path);
+}
 
 TEST(LibreOffice, OpensNewEditedAndRoundTrippedDecks) {
     TempDir tmp;
@@ -100,6 +109,128 @@ TEST(LibreOffice, OpensDecksWithSectionsAfterSlideChanges) {
     EXPECT_EQ(decktest::sections(emptied), "new|");
     EXPECT_EQ(convert(tmp, full), 4);
     EXPECT_EQ(convert(tmp, emptied), 1);
+}
+
+// A CSV file as LibreOffice writes it: rows of fields, quotes undone.
+std::vector<std::vector<std::string>> read_csv(const std::string& text) {
+    std::vector<std::vector<std::string>> rows(1);
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += '"', ++i;
+            else if (c == '"') quoted = false;
+            else field += c;
+        } else if (c == '"') quoted = true;
+        else if (c == ',') rows.back().push_back(field), field.clear();
+        else if (c == '\n') {
+            rows.back().push_back(field), field.clear();
+            rows.emplace_back();
+        } else if (c != '\r') field += c;
+    }
+    if (!field.empty() || !rows.back().empty()) rows.back().push_back(field);
+    if (rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
+using Values = std::vector<std::optional<double>>;
+
+bool same_bits(const Values& a, const Values& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].has_value() != b[i].has_value() || (a[i] && std::bit_cast<std::uint64_t>(*a[i]) != std::bit_cast<std::uint64_t>(*b[i])))
+            return false;
+    return true;
+}
+
+// Values with at most 15 significant digits: LibreOffice shows no more.
+TEST(LibreOffice, NewChartsKeepTheirDataThroughItAndItReadsTheirWorkbooks) {
+    using T = pptx::XL_CHART_TYPE;
+    TempDir tmp;
+    struct Made {
+        T type;
+        std::vector<std::string> labels;
+    };
+    // XY charts hold numbers as x values: LibreOffice turns text x values into
+    // 1, 2, 3, ..., so the scatter chart gets numeric labels.
+    const std::vector<Made> made{{T::BAR_CLUSTERED, {"North", "South & <East>", "Ünïcode"}},
+                                 {T::LINE, {"Q1", "Q2", "Q3"}},
+                                 {T::XY_SCATTER, {"0.5", "2", "10"}}};
+    const std::vector<std::pair<std::string, Values>> series{{"Sales", {1.5, -2.0, 0.25}}, {"Costs", {3.0, std::nullopt, 1e-05}}};
+    {
+        pptx::Presentation p;
+        for (auto& m : made) {
+            pptx::CategoryChartData d;
+            for (auto& l : m.labels) d.add_category(l);
+            for (auto& [n, v] : series) d.add_series(n, v);
+            p.slides().add_slide(p.slide_layouts()[6]).shapes().add_chart(
+                m.type, Inches(1), Inches(1), Inches(8), Inches(5), d,
+                {"Title " + pptx::chart_name(m.type), std::string("Across"), std::string("Up")});
+        }
+        p.save(tmp / "charts.pptx");
+    }
+    fs::create_directories(tmp.path / "lo");
+    std::string back = soffice_convert(tmp, tmp / "charts.pptx", "pptx", tmp.path / "lo");
+    ASSERT_FALSE(back.empty()) << "LibreOffice could not convert the deck";
+    pptx::Presentation q(back);
+    ASSERT_EQ(q.slides().size(), made.size());
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(pptx::chart_name(made[i].type));
+        auto chart = chartsupport::only_chart_on(q.slides()[i]);
+        EXPECT_EQ(pptx::chart_name(chart.chart_type()), pptx::chart_name(made[i].type));
+        EXPECT_EQ(chart.plots()[0].categories(), made[i].labels);
+        auto s = chart.series();
+        ASSERT_EQ(s.size(), series.size());
+        for (std::size_t k = 0; k < s.size(); ++k) {
+            EXPECT_EQ(s[k].name(), series[k].first);
+            EXPECT_TRUE(same_bits(s[k].values(), series[k].second));
+        }
+        EXPECT_EQ(chart.title().text(), "Title " + pptx::chart_name(made[i].type));
+        EXPECT_EQ(chart.category_axis().axis_title().text(), "Across");
+        EXPECT_EQ(chart.value_axis().axis_title().text(), "Up");
+    }
+
+    // Each embedded workbook, as LibreOffice reads it, holds the chart's caches.
+    pptx::Presentation ours(tmp / "charts.pptx");
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(pptx::chart_name(made[i].type));
+        auto chart = chartsupport::only_chart_on(ours.slides()[i]);
+        auto& pkg = ours.package();
+        auto ext = pptx::detail::child(chart.node_->x, "externalData");
+        auto* wb = pkg.target(chart.node_->part, pptx::detail::rattr(ext, "id").value());
+        ASSERT_NE(wb, nullptr);
+        std::string xlsx = tmp / ("book" + std::to_string(i) + ".xlsx");
+        write_file(xlsx, wb->bytes);
+        std::string csv = soffice_convert(tmp, xlsx, "csv:Text - txt - csv (StarCalc):44,34,76,1", tmp.path);  // UTF-8
+        ASSERT_FALSE(csv.empty()) << "LibreOffice could not read the workbook";
+        auto rows = read_csv(read_file(csv));
+        ASSERT_EQ(rows.size(), 1 + made[i].labels.size());
+        auto s = chart.series();
+        ASSERT_EQ(rows[0].size(), 1 + s.size());
+        EXPECT_EQ(rows[0][0], "");
+        for (std::size_t k = 0; k < s.size(); ++k) EXPECT_EQ(rows[0][1 + k], s[k].name());
+        auto labels = chart.plots()[0].categories();
+        for (std::size_t r = 0; r < labels.size(); ++r) {
+            ASSERT_EQ(rows[r + 1].size(), 1 + s.size()) << "row " << r + 1;
+            double x = 0;
+            const std::string& cell = rows[r + 1][0];
+            bool number = std::from_chars(cell.data(), cell.data() + cell.size(), x).ec == std::errc();
+            if (made[i].type == T::XY_SCATTER) EXPECT_TRUE(number && pptx::detail::parse_number(labels[r]) == x) << cell;
+            else EXPECT_EQ(cell, labels[r]);
+            for (std::size_t k = 0; k < s.size(); ++k) {
+                const std::string& v = rows[r + 1][1 + k];
+                auto want = s[k].values()[r];
+                if (!want) {
+                    EXPECT_EQ(v, "") << "row " << r + 1;
+                    continue;
+                }
+                double got = 0;
+                auto res = std::from_chars(v.data(), v.data() + v.size(), got);
+                EXPECT_TRUE(res.ec == std::errc() && res.ptr == v.data() + v.size() && got == *want) << v << " != " << *want;
+            }
+        }
+    }
 }
 
 }  // namespace

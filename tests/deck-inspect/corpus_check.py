@@ -42,6 +42,17 @@ KNOWN = {
 }
 
 
+# Charts whose type the reference leaves unnamed (it reads no 3-D plots),
+# keyed by (deck, element name), with what the chart part's XML shows.
+CHART_TYPES = {
+    ("pypptx-cht-chart-type.pptx", "Chart 4"): ("THREE_D_AREA", "c:area3DChart, grouping standard"),
+    ("pypptx-cht-chart-type.pptx", "Chart 5"): ("THREE_D_AREA_STACKED", "c:area3DChart, grouping stacked"),
+    ("pypptx-cht-chart-type.pptx", "Chart 6"): ("THREE_D_AREA_STACKED_100", "c:area3DChart, grouping percentStacked"),
+    ("shapecrawler-084_charts.pptx", "PIE_CHART"): ("THREE_D_PIE", "c:pie3DChart, no series explosion"),
+    ("shapecrawler-084_charts.pptx", "BAR_CHART"): ("THREE_D_COLUMN_STACKED", "c:bar3DChart, barDir col, grouping stacked, box shape"),
+}
+
+
 class Check:
     def __init__(self, deck):
         self.deck = deck
@@ -245,6 +256,57 @@ def check_listing(check, got, ref, deck_path):
             check.expect(ge["full"] == want, at + " full", "%r, reference leads to %r" % (ge["full"], want))
             for k in ("left", "top", "width", "height"):
                 check.expect(ge[k] == re_[k], at + " " + k, "%r, reference %r" % (ge[k], re_[k]))
+            if "chart" in re_:
+                check_chart(check, at, check.deck, re_["name"], ge.get("chart"), re_["chart"])
+            else:
+                check.expect("chart" not in ge, at + " chart", "a chart the reference does not see")
+
+
+def same_label(ours, theirs):
+    """Labels agree as texts, or as numbers where the reference read a
+    number cache into numbers ("37261" against 37261.0)."""
+    if isinstance(theirs, str) and ours == theirs:
+        return True
+    try:
+        return float(ours) == float(theirs)
+    except (TypeError, ValueError):
+        return False
+
+
+def check_chart(check, at, deck, name, got, ref):
+    """Our "chart" object against the reference's chart data."""
+    if got is None:
+        check.fail(at + " chart", "missing or unreadable")
+        return
+    want_type = ref.get("chart_type")
+    if want_type is None and (deck, name) in CHART_TYPES:
+        want_type, why = CHART_TYPES[(deck, name)]
+        print("known: %s: the reference names no type; the XML shows %s (%s)" % (at, want_type, why))
+    check.expect(want_type is not None, at + " chart type", "the reference names no type and none is listed")
+    if want_type is not None:
+        check.expect(got["type"] == want_type, at + " chart type", "%r, reference %r" % (got["type"], want_type))
+    if "has_title" in ref:
+        # A title element without text of its own reads as an empty title.
+        want = (ref.get("title") or "") if ref["has_title"] else None
+        check.expect(got["title"] == want, at + " chart title", "%r, reference leads to %r" % (got["title"], want))
+    plots = ref.get("plots") or []
+    if plots:
+        first = plots[0]
+        # XY plots: their x values are the labels.
+        labels = first.get("x_values") if first.get("categories") == [] else first.get("categories")
+        if labels is None and first.get("series"):
+            labels = first["series"][0].get("x_values") or []
+        labels = labels or []
+        ok = len(labels) == len(got["categories"]) and all(
+            same_label(o, t) for o, t in zip(got["categories"], labels))
+        check.expect(ok, at + " chart categories", "%r, reference %r" % (got["categories"], labels))
+    series = [s for p in plots for s in p.get("series") or []]
+    check.expect(len(got["series"]) == len(series), at + " chart series",
+                 "%d series, reference %d" % (len(got["series"]), len(series)))
+    for k, (o, t) in enumerate(zip(got["series"], series)):
+        check.expect(o["name"] == t.get("name", ""), at + " series %d name" % k, "%r, reference %r" % (o["name"], t.get("name")))
+        check.expect(o["values"] == t.get("values"), at + " series %d values" % k,
+                     "%r, reference %r" % (o["values"], t.get("values")))
 
 
 def runs_without_properties(deck_path):

@@ -175,6 +175,44 @@ TEST(Inspect, ReadsRowsNamesDescriptionsAndGeometry) {
     EXPECT_EQ(s1["layout"].str(), layouts[1]);
 }
 
+TEST(Inspect, ChartEntriesCarryTheirData) {
+    TempDir dir;
+    {
+        pptx::Presentation prs;
+        auto shapes = prs.slides().add_slide(prs.slide_layouts()[0]).shapes();
+        pptx::CategoryChartData data;
+        data.add_category("North \"N\"");
+        data.add_category("");
+        data.add_series("Sales", std::vector<std::optional<double>>{1.5, std::nullopt});
+        data.add_series("", std::vector<std::optional<double>>{-0.25, 1e16});
+        shapes.add_chart(pptx::XL_CHART_TYPE::LINE, pptx::Inches(1), pptx::Inches(1), pptx::Inches(4), pptx::Inches(3), data,
+                         {std::string("Title"), std::nullopt, std::string("")});
+        prs.save((dir / "chart.pptx").string());
+    }
+    pptx::Presentation prs((dir / "chart.pptx").string());
+    const mini_json::Value doc = mini_json::parse(deck_inspect::inspect(prs));
+    EXPECT_EQ(doc["errors"].num(), 0);
+    const mini_json::Value* chart = nullptr;
+    for (const auto& e : doc["slides"][0]["shapes"].arr()) {
+        if (e.has("chart")) chart = &e["chart"];
+        else EXPECT_EQ(e["summary"].str().find("chart"), std::string::npos) << "a chart object on a shape without a chart";
+    }
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ((*chart)["type"].str(), "LINE");
+    EXPECT_EQ((*chart)["title"].str(), "Title");
+    EXPECT_TRUE((*chart)["x_title"].is_null());
+    EXPECT_EQ((*chart)["y_title"].str(), "");
+    ASSERT_EQ((*chart)["categories"].arr().size(), 2u);
+    EXPECT_EQ((*chart)["categories"][0].str(), "North \"N\"");
+    EXPECT_EQ((*chart)["categories"][1].str(), "");
+    ASSERT_EQ((*chart)["series"].arr().size(), 2u);
+    EXPECT_EQ((*chart)["series"][0]["name"].str(), "Sales");
+    EXPECT_EQ((*chart)["series"][0]["values"][0].num(), 1.5);
+    EXPECT_TRUE((*chart)["series"][0]["values"][1].is_null());
+    EXPECT_EQ((*chart)["series"][1]["name"].str(), "");
+    EXPECT_EQ((*chart)["series"][1]["values"][1].num(), 1e16);
+}
+
 TEST(Inspect, EmptyDeckIsValidJson) {
     pptx::Presentation prs;
     const mini_json::Value doc = mini_json::parse(deck_inspect::inspect(prs));

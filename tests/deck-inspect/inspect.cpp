@@ -1,7 +1,9 @@
 #include "inspect.h"
 
+#include <charconv>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -69,6 +71,51 @@ void add_error(std::string& out, const Entry& entry, std::size_t& errors) {
     add_field(out, "error", entry.error());
 }
 
+void add_title(std::string& out, const char* key, bool has, const std::function<pptx::ChartTitle()>& title) {
+    add_field(out, key, has ? std::optional<std::string>(title().text()) : std::nullopt);
+}
+
+// The chart as the chart screens load it; reading it changes nothing.
+std::string chart_json(const pptx::Shape& shape) {
+    pptx::Chart chart = shape.chart();
+    std::string out = "{";
+    add_field(out, "type", std::optional<std::string>(pptx::chart_name(chart.chart_type())));
+    out += ", ";
+    add_title(out, "title", chart.has_title(), [&] { return chart.title(); });
+    pptx::Axis x = chart.category_axis(), y = chart.value_axis();
+    out += ", ";
+    add_title(out, "x_title", x.has_title(), [&] { return x.axis_title(); });
+    out += ", ";
+    add_title(out, "y_title", y.has_title(), [&] { return y.axis_title(); });
+    out += ", \"categories\": [";
+    auto plots = chart.plots();
+    std::vector<std::string> labels = plots.empty() ? std::vector<std::string>() : plots[0].categories();
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (i) out += ", ";
+        append_json_string(out, labels[i]);
+    }
+    out += "], \"series\": [";
+    auto series = chart.series();
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        out += i ? ", {" : "{";
+        add_field(out, "name", std::optional<std::string>(series[i].name()));
+        out += ", \"values\": [";
+        auto values = series[i].values();
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            if (k) out += ", ";
+            if (!values[k]) {
+                out += "null";
+                continue;
+            }
+            char buf[32];
+            auto r = std::to_chars(buf, buf + sizeof buf, *values[k]);
+            out.append(buf, r.ptr);
+        }
+        out += "]}";
+    }
+    return out + "]}";
+}
+
 void inspect_shape(std::string& out, const pptx::Shape& shape, std::size_t& errors) {
     Entry e;
     out += "{";
@@ -87,6 +134,11 @@ void inspect_shape(std::string& out, const pptx::Shape& shape, std::size_t& erro
     add_field(out, "width", e.get([&] { return shape.width(); }));
     out += ", ";
     add_field(out, "height", e.get([&] { return shape.height(); }));
+    if (e.get([&] { return shape.has_chart(); }).value_or(false)) {
+        auto chart = e.get([&] { return chart_json(shape); });
+        out += ", \"chart\": ";
+        out += chart ? *chart : "null";
+    }
     add_error(out, e, errors);
     out += "}";
 }

@@ -9,7 +9,8 @@ namespace deck_inspect {
 
 // One JSON document: the slide count, and for each slide its row in the
 // slides list, its layout's name and, for each entry of the element list, its
-// name, both element descriptions and its place and size in EMU. Describing
+// name, both element descriptions and its place and size in EMU, and for a
+// chart its type, titles, categories and series. Describing
 // adds run properties to the deck, as listing it in the editor does.
 //
 // A failure while reading one slide or element is recorded in that entry's
