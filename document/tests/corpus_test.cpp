@@ -264,9 +264,12 @@ TEST_P(CorpusDeck, MatchesTheIndependentReader) {
             std::string kind = type_name(plain[k].type), theirs = r["shape_type"].s;
             if (!theirs.empty() && !(kind == "MEDIA" && theirs == "PICTURE"))
                 EXPECT_EQ(kind, theirs) << "slide " << i + 1 << " " << plain[k].name;
-            if (r["left"].kind == Json::Num) {
-                EXPECT_EQ(plain[k].l, static_cast<std::int64_t>(r["left"].n)) << plain[k].name;
-                EXPECT_EQ(plain[k].w, static_cast<std::int64_t>(r["width"].n)) << plain[k].name;
+            // Its `abs` is the place on the slide, through the groups' transforms, as ours.
+            if (const Json& a = r["abs"]; a.kind == Json::Arr && a.a.size() == 4 && a.a[0].kind == Json::Num) {
+                EXPECT_EQ(plain[k].l, static_cast<std::int64_t>(a.a[0].n)) << plain[k].name;
+                EXPECT_EQ(plain[k].t, static_cast<std::int64_t>(a.a[1].n)) << plain[k].name;
+                EXPECT_EQ(plain[k].w, static_cast<std::int64_t>(a.a[2].n)) << plain[k].name;
+                EXPECT_EQ(plain[k].h, static_cast<std::int64_t>(a.a[3].n)) << plain[k].name;
             }
             if (r["text"].kind == Json::Str) {
                 std::string mine = plain[k].text;
