@@ -326,6 +326,35 @@ TEST_P(CorpusDeck, MovingAndDeletingSlidesKeepsThePackageWhole) {
     for (auto& u : after.second) EXPECT_TRUE(before.second.count(u)) << "no content type for " << u;
 }
 
+// Shape ids that animation and build entries of a slide name but that no shape has.
+std::set<std::string> orphan_targets(pptx::Presentation& p, std::size_t slide) {
+    auto root = p.package().xml(p.slides()[slide].part_->part).document_element();
+    std::set<std::string> ids, orphans;
+    for (auto c : root.select_nodes("//*[local-name()='cNvPr']")) ids.insert(c.node().attribute("id").value());
+    for (auto t : root.select_nodes("//*[local-name()='timing']//*[@spid]"))
+        if (!ids.count(t.node().attribute("spid").value())) orphans.insert(t.node().attribute("spid").value());
+    return orphans;
+}
+
+TEST_P(CorpusDeck, DeletingShapesLeavesNoAnimationOfAMissingShape) {
+    pptx::Presentation p(path);
+    std::size_t n = p.slides().size();
+    std::vector<std::size_t> counts;
+    for (std::size_t i = 0; i < n; ++i) {
+        auto before = orphan_targets(p, i);
+        auto shapes = pptx::list_shapes(p.slides()[i]);
+        counts.push_back(shapes.size() / 2);
+        // Every other element, group members included.
+        for (std::size_t k = 0; k < shapes.size(); k += 2) shapes[k].delete_shape();
+        auto after = orphan_targets(p, i);
+        for (auto& o : after) EXPECT_TRUE(before.count(o)) << "slide " << i + 1 << " names missing shape " << o;
+    }
+    p.save(tmp / "deleted.pptx");
+    pptx::Presentation q(tmp / "deleted.pptx");
+    ASSERT_EQ(q.slides().size(), n);
+    for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(pptx::list_shapes(q.slides()[i]).size(), counts[i]) << "slide " << i + 1;
+}
+
 INSTANTIATE_TEST_SUITE_P(Decks, CorpusDeck, ::testing::ValuesIn(decks(true)), [](const auto& info) {
     std::string n = info.param;
     for (auto& c : n)
