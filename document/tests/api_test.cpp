@@ -55,9 +55,11 @@ TEST(NewDocument, TemplateHasTheUsualLayoutsAndATitleSlide) {
     q.save(tmp / "all.pptx");
     auto m = zip_members(tmp / "all.pptx");
     const std::string& ct = m["[Content_Types].xml"];
-    for (auto& [name, data] : m)
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0 && name != "[Content_Types].xml")
+    for (auto& [name, data] : m) {
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0 && name != "[Content_Types].xml") {
             EXPECT_NE(ct.find("PartName=\"/" + name + "\""), std::string::npos) << name;
+        }
+    }
     EXPECT_EQ(pptx::Presentation(tmp / "all.pptx").slides().size(), 12u);
 }
 
@@ -176,9 +178,11 @@ TEST(Slides, DeletingASlideTakesWhatOnlyItUsed) {
     EXPECT_EQ(tb.text(), "go");
     auto r = tb.text_frame().paragraphs()[0].runs()[0];
     EXPECT_EQ(pptx::ActionSetting(r.get_or_add_rPr(), tb).action(), pptx::PP_ACTION::NONE);
-    for (auto& [name, data] : m)
-        if (name.find(".rels") != std::string::npos)
+    for (auto& [name, data] : m) {
+        if (name.find(".rels") != std::string::npos) {
             for (std::size_t i = 0; i < q.slides().size(); ++i) EXPECT_EQ(data.find("slide2.xml\""), std::string::npos) << name;
+        }
+    }
 }
 
 TEST(Slides, MovingKeepsSectionsInSlideOrder) {

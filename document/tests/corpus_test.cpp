@@ -224,7 +224,9 @@ TEST_P(CorpusDeck, EditedSlideChangesOnlyItsPart) {
     auto a = zip_members(path), b = zip_members(tmp / "edited.pptx");
     for (auto& [name, data] : b) {
         if (name == part) continue;
-        if (a.count(name)) EXPECT_TRUE(a[name] == data) << name;
+        if (a.count(name)) {
+            EXPECT_TRUE(a[name] == data) << name;
+        }
     }
     std::size_t with_rpr = 0;
     for (auto& s : pptx::list_shapes(q.slides()[0]))
@@ -262,8 +264,9 @@ TEST_P(CorpusDeck, MatchesTheIndependentReader) {
             EXPECT_EQ(plain[k].name, r["name"].s) << "slide " << i + 1 << " shape " << k;
             // It names no kind for SmartArt and the like, and calls media pictures.
             std::string kind = type_name(plain[k].type), theirs = r["shape_type"].s;
-            if (!theirs.empty() && !(kind == "MEDIA" && theirs == "PICTURE"))
+            if (!theirs.empty() && !(kind == "MEDIA" && theirs == "PICTURE")) {
                 EXPECT_EQ(kind, theirs) << "slide " << i + 1 << " " << plain[k].name;
+            }
             // Its `abs` is the place on the slide, through the groups' transforms, as ours.
             if (const Json& a = r["abs"]; a.kind == Json::Arr && a.a.size() == 4 && a.a[0].kind == Json::Num) {
                 EXPECT_EQ(plain[k].l, static_cast<std::int64_t>(a.a[0].n)) << plain[k].name;
@@ -373,8 +376,11 @@ TEST(CorpusInvalid, DamagedAndEncryptedDecksFailClearly) {
         } catch (const pptx::Error& e) {
             std::string msg = e.what();
             EXPECT_FALSE(msg.empty());
-            if (n.find("protected") != std::string::npos) EXPECT_NE(msg.find("encrypted or password-protected"), std::string::npos) << msg;
-            else EXPECT_NE(msg.find("not a presentation"), std::string::npos) << msg;
+            if (n.find("protected") != std::string::npos) {
+                EXPECT_NE(msg.find("encrypted or password-protected"), std::string::npos) << msg;
+            } else {
+                EXPECT_NE(msg.find("not a presentation"), std::string::npos) << msg;
+            }
         }
     }
 }

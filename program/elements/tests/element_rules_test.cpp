@@ -12,6 +12,7 @@
 #include "decks.h"
 #include "elements/element_menu.h"
 #include "elements/picture.h"
+#include "elements/positioning.h"
 #include "pptx/geometry.h"
 #include "shell/open_link.h"
 #include "support.h"
@@ -105,6 +106,26 @@ TEST(ElementEntries, FollowWhatEachShapeHolds) {
         EXPECT_EQ(element_menu::entries(*it), c.want);
     }
     EXPECT_EQ(element_menu::entries(table), (std::vector<Entry>{kDelete, kMove, e(Action::table, "Table.")}));
+}
+
+TEST(ElementEntries, PositioningSoundsHearGroupMembersWhereTheyLie) {
+    support::TempDir dir;
+    const fs::path deck = dir.path / "group.pptx";
+    decks::blank(deck, 1);
+    // A group that doubles its member and moves it to (2, 3) inches.
+    decks::add_shape(deck, 1,
+                     "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"20\" name=\"G\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr>"
+                     "<a:xfrm><a:off x=\"1828800\" y=\"2743200\"/><a:ext cx=\"1828800\" cy=\"1828800\"/><a:chOff x=\"0\" "
+                     "y=\"0\"/><a:chExt cx=\"914400\" cy=\"914400\"/></a:xfrm></p:grpSpPr>" +
+                         decks::sp(21, "Member", "", decks::box(0, 0, 457200, 914400)) + "</p:grpSp>");
+    pptx::Presentation prs(deck.string());
+    const auto shapes = positioning::snapshot(prs.slides()[0]);
+    ASSERT_EQ(shapes.size(), 1u);
+    ASSERT_TRUE(shapes[0].box);
+    EXPECT_EQ(shapes[0].box->left, 1828800);
+    EXPECT_EQ(shapes[0].box->top, 2743200);
+    EXPECT_EQ(shapes[0].box->width, 914400);
+    EXPECT_EQ(shapes[0].box->height, 1828800);
 }
 
 TEST(ElementEntries, MenuLabelsShowAmpersandsAndTabsAsText) {
