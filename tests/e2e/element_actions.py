@@ -139,68 +139,67 @@ def set_field(app, name, text):
     return True
 
 
-def edit_text(launcher, corpus, home):
-    original = os.path.join(corpus, "poi-with_japanese.pptx")
-    deck = os.path.join(home, "text.pptx")
+def session(launcher, home, original, copy_name, actions):
+    """A copy of the deck opened in the program, the actions done, Ctrl+S,
+    exit; returns the copy's path."""
+    deck = os.path.join(home, copy_name)
     shutil.copy(original, deck)
-    before = shapes_of(deck)
     app = App(launcher, home, [deck])
     try:
-        to_element(app, "Text Box 1: Here is a text box", 8)
-        if choose(app, "Text.") and set_field(app, "Shape Content.", "First new line\nSecond new line"):
-            app.press(pyatspi.ROLE_PUSH_BUTTON, "Save.")
+        actions(app)
         save_and_close(app)
     finally:
         if app.proc.poll() is None:
             app.proc.kill()
+    return deck
+
+
+def edit_text(launcher, corpus, home):
+    original = os.path.join(corpus, "poi-with_japanese.pptx")
+
+    def actions(app):
+        to_element(app, "Text Box 1: Here is a text box", 8)
+        if choose(app, "Text.") and set_field(app, "Shape Content.", "First new line\nSecond new line"):
+            app.press(pyatspi.ROLE_PUSH_BUTTON, "Save.")
+
+    deck = session(launcher, home, original, "text.pptx", actions)
     after = shapes_of(deck)
-    check(paragraphs(after.get("Text Box 1", ET.Element("x"))) == ["First new line", "Second new line"],
-          "the saved shape holds the new lines: %r" % paragraphs(after.get("Text Box 1", ET.Element("x"))))
-    others_unchanged(before, after, {"Text Box 1"}, "after Text.")
+    lines = paragraphs(after.get("Text Box 1", ET.Element("x")))
+    check(lines == ["First new line", "Second new line"], "the saved shape holds the new lines: %r" % lines)
+    others_unchanged(shapes_of(original), after, {"Text Box 1"}, "after Text.")
     same_pages(original, deck, home)
 
 
 def reposition(launcher, corpus, home):
     original = os.path.join(corpus, "poi-with_japanese.pptx")
-    deck = os.path.join(home, "moved.pptx")
-    shutil.copy(original, deck)
-    before = shapes_of(deck)
-    app = App(launcher, home, [deck])
-    try:
+
+    def actions(app):
         to_element(app, "Subtitle 2: ", 8)
         if choose(app, "Reposition Shape.") and set_field(app, "Left Position", "2.5"):
             app.press(pyatspi.ROLE_PUSH_BUTTON, "Save.")
             # A corner on another shape brings one warning before the move.
             if wait_for(lambda: app.label_shown("This shape may overflow with others."), 1):
                 app.answer_box("This shape may overflow with others.")
-        save_and_close(app)
-    finally:
-        if app.proc.poll() is None:
-            app.proc.kill()
+
+    deck = session(launcher, home, original, "moved.pptx", actions)
     after = shapes_of(deck)
     off = after["Subtitle 2"].find("p:spPr/a:xfrm/a:off", NS) if "Subtitle 2" in after else None
     check(off is not None and off.get("x") == "2286000",
           "the saved shape's left is 2,286,000 EMU (got %r)" % (off.get("x") if off is not None else None))
-    others_unchanged(before, after, {"Subtitle 2"}, "after Reposition Shape.")
+    others_unchanged(shapes_of(original), after, {"Subtitle 2"}, "after Reposition Shape.")
     same_pages(original, deck, home)
 
 
 def delete(launcher, corpus, home):
     original = os.path.join(corpus, "poi-EmbeddedAudio.pptx")
-    deck = os.path.join(home, "deleted.pptx")
-    shutil.copy(original, deck)
-    with zipfile.ZipFile(deck) as z:
-        had_animation = b'spid="4"' in z.read(SLIDE)
-    check(had_animation, "the deck animates the shape to delete")
-    app = App(launcher, home, [deck])
-    try:
+    with zipfile.ZipFile(original) as z:
+        check(b'spid="4"' in z.read(SLIDE), "the deck animates the shape to delete")
+
+    def actions(app):
         to_element(app, "sample-3s.mp3: ", 1)
         choose(app, "Delete Shape.")
-        wait_for(lambda: (app.focused_name() or "") == "Elements of slides.", 5)
-        save_and_close(app)
-    finally:
-        if app.proc.poll() is None:
-            app.proc.kill()
+
+    deck = session(launcher, home, original, "deleted.pptx", actions)
     with zipfile.ZipFile(deck) as z:
         xml = z.read(SLIDE)
     check(shapes_of(deck) == {}, "the saved slide has no shape left")

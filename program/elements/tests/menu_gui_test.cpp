@@ -67,10 +67,20 @@ protected:
     // Labels of every menu that popped up, and the label to choose in it.
     std::vector<std::vector<std::string>> menus;
     std::string choose;
+    // What links were handed to the desktop.
+    std::vector<std::string> opened;
 
     void SetUp() override {
         fixture::Editor::SetUp();
         make_deck(deck);
+        links::set_opener([this](const std::string& t) {
+            opened.push_back(t);
+            return true;
+        });
+    }
+    void TearDown() override {
+        links::set_opener(nullptr);
+        fixture::Editor::TearDown();
     }
 
     void open_deck() {
@@ -134,16 +144,10 @@ TEST_F(ElementMenu, ThePopupShowsLinksAsTheyAreAndOpensTheOneChosen) {
                      decks::sp(40, "Two links",
                                decks::body(decks::paragraph(decks::run("x", "<a:hlinkClick r:id=\"" + r1 + "\"/>") +
                                                             decks::run("y", "<a:hlinkClick r:id=\"" + r2 + "\"/>")))));
-    std::vector<std::string> opened;
-    links::set_opener([&](const std::string& t) {
-        opened.push_back(t);
-        return true;
-    });
     open_deck();
     focus(2, 1);
     choose = "External link to " + second;
     context_menu();
-    links::set_opener(nullptr);
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_EQ(menus[0], (std::vector<std::string>{"Delete Shape.", "Reposition Shape.", "Text.",
                                                    "External link to " + first, "External link to " + second}));
@@ -152,11 +156,6 @@ TEST_F(ElementMenu, ThePopupShowsLinksAsTheyAreAndOpensTheOneChosen) {
 }
 
 TEST_F(ElementMenu, LinksOpenAtOnceAfterAYesOrNotAtAll) {
-    std::vector<std::string> opened;
-    links::set_opener([&](const std::string& t) {
-        opened.push_back(t);
-        return true;
-    });
     open_deck();
     focus(0, 0);
     auto link = [](const std::string& address) {
@@ -192,7 +191,6 @@ TEST_F(ElementMenu, LinksOpenAtOnceAfterAYesOrNotAtAll) {
             EXPECT_NE(messages.shown[0].text.find(target), std::string::npos) << messages.shown[0].text;
         }
     }
-    links::set_opener(nullptr);
 }
 
 TEST_F(ElementMenu, NoFocusedElementSaysSo) {
