@@ -2,10 +2,9 @@
 // entry chosen.
 #include "elements/element_menu.h"
 
-#include <wx/menu.h>
-
 #include <cctype>
 #include <filesystem>
+#include <stdexcept>
 
 #include "appstate.h"
 #include "pptx/geometry.h"
