@@ -1,6 +1,7 @@
 // Shapes of a slide: kinds, geometry, text, click actions, pictures, audio, tables.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -109,16 +110,78 @@ pugi::xml_node effective_xfrm(const Shape& s) {
     return x;
 }
 
-std::int64_t geom(const Shape& s, const char* el, const char* at, bool positive) {
+// The shape's own value of one length, in the coordinates of its group (or
+// of the slide when it is in none).
+std::int64_t own_geom(const Shape& s, const char* el, const char* at, bool positive) {
     auto x = effective_xfrm(s);
     return parse_coord(child(x, el).attribute(at), positive ? "a shape size" : "a shape position", positive);
+}
+
+// One group between a shape and the slide, per axis: a member's value c maps
+// to offset + (c - child_offset) * scale in the group's parent.
+struct GroupMap {
+    double offset[2], child_offset[2], scale[2];
+};
+
+// The groups around a shape, innermost first.
+std::vector<GroupMap> groups_of(pugi::xml_node shape) {
+    std::vector<GroupMap> out;
+    for (auto g = shape.parent(); g; g = g.parent()) {
+        auto l = local(g);
+        if (l == "spTree") break;
+        if (l != "grpSp") continue;  // an alternate-content branch between
+        auto x = child(child(g, "grpSpPr"), "xfrm");
+        if (!x) continue;
+        auto off = child(x, "off"), ext = child(x, "ext"), choff = child(x, "chOff"), chext = child(x, "chExt");
+        const char* pos[2] = {"x", "y"};
+        const char* len[2] = {"cx", "cy"};
+        GroupMap m;
+        for (int i = 0; i < 2; ++i) {
+            m.offset[i] = static_cast<double>(parse_coord(off.attribute(pos[i]), "a group position", false));
+            m.child_offset[i] = static_cast<double>(parse_coord(choff.attribute(pos[i]), "a group position", false));
+            double e = static_cast<double>(parse_coord(ext.attribute(len[i]), "a group size", true));
+            double ce = static_cast<double>(parse_coord(chext.attribute(len[i]), "a group size", true));
+            // Without a child extent the members keep their size.
+            m.scale[i] = (chext && ce != 0) ? e / ce : 1;
+        }
+        out.push_back(m);
+    }
+    return out;
+}
+
+// To the nearest EMU, halves to even: the same numbers other readers give.
+std::int64_t whole(double v) {
+    double r = std::nearbyint(v);
+    if (!std::isfinite(r) || std::fabs(r) > 9.0e18) throw Error("The element's place lies out of range.");
+    return static_cast<std::int64_t>(r);
+}
+
+// axis 0 is horizontal; a size is scaled, a position mapped.
+std::int64_t slide_value(const Shape& s, int axis, bool size, std::int64_t own) {
+    double v = static_cast<double>(own);
+    for (const auto& g : groups_of(s.node_->x))
+        v = size ? v * g.scale[axis] : g.offset[axis] + (v - g.child_offset[axis]) * g.scale[axis];
+    return whole(v);
+}
+
+std::int64_t own_value(const Shape& s, int axis, bool size, std::int64_t slide) {
+    auto groups = groups_of(s.node_->x);
+    double v = static_cast<double>(slide);
+    for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
+        if (g->scale[axis] == 0) throw Error("The element's group has no size: it cannot be moved or resized.");
+        v = size ? v / g->scale[axis] : g->child_offset[axis] + (v - g->offset[axis]) / g->scale[axis];
+    }
+    std::int64_t own = whole(v);
+    if (own > MAX_COORDINATE || own < (size ? 0 : -MAX_COORDINATE)) throw Error("The length is out of range.");
+    return own;
 }
 
 pugi::xml_node ensure_xfrm(const Shape& s) {
     auto n = s.node_->x;
     auto x = xfrm_of(n);
     if (x && child(x, "off") && child(x, "ext")) return x;
-    std::int64_t l = s.left(), t = s.top(), w = s.width(), h = s.height();
+    std::int64_t l = own_geom(s, "off", "x", false), t = own_geom(s, "off", "y", false);
+    std::int64_t w = own_geom(s, "ext", "cx", true), h = own_geom(s, "ext", "cy", true);
     if (!x) {
         auto l2 = local(n);
         if (l2 == "graphicFrame") {
@@ -137,8 +200,6 @@ pugi::xml_node ensure_xfrm(const Shape& s) {
         } else
             throw Error("This kind of element cannot be moved or resized.");
     }
-    std::string pre(prefix_of(x.name()));
-    std::string ap = pre;
     // off and ext share the drawing prefix of the document.
     pugi::xml_node off = child(x, "off"), ext = child(x, "ext");
     if (!off) off = insert_fragment(x, x.first_child(), "<a:off x=\"0\" y=\"0\"/>");
@@ -155,11 +216,29 @@ pugi::xml_node ensure_xfrm(const Shape& s) {
     return x;
 }
 
-void set_geom(const Shape& s, const char* el, const char* at, std::int64_t v, bool positive) {
-    constexpr std::int64_t LIMIT = 27273042316900;
-    if (v > LIMIT || v < (positive ? 0 : -LIMIT)) throw Error("The length is out of range.");
+struct GeomField {
+    const char* el;
+    const char* at;
+    int axis;
+    bool size;
+};
+constexpr GeomField LEFT{"off", "x", 0, false}, TOP{"off", "y", 1, false}, WIDTH{"ext", "cx", 0, true},
+    HEIGHT{"ext", "cy", 1, true};
+
+std::int64_t geom(const Shape& s, const GeomField& f) {
+    return slide_value(s, f.axis, f.size, own_geom(s, f.el, f.at, f.size));
+}
+
+void set_geom(const Shape& s, const std::vector<std::pair<GeomField, std::int64_t>>& values) {
+    // Every value is converted and checked before anything is written.
+    std::vector<std::int64_t> own;
+    for (auto& [f, v] : values) {
+        if (v > MAX_COORDINATE || v < (f.size ? 0 : -MAX_COORDINATE)) throw Error("The length is out of range.");
+        own.push_back(own_value(s, f.axis, f.size, v));
+    }
     auto x = ensure_xfrm(s);
-    child(x, el).attribute(at).set_value(std::to_string(v).c_str());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        child(x, values[i].first.el).attribute(values[i].first.at).set_value(std::to_string(own[i]).c_str());
     s.part_->pkg->mark_dirty(s.node_->part);
 }
 
@@ -191,13 +270,110 @@ PP_ACTION action_of(pugi::xml_node hlink, bool has_target) {
     return has_target ? PP_ACTION::HYPERLINK : PP_ACTION::NONE;
 }
 
-std::optional<std::string> link_target(Package& pkg, Part* part, pugi::xml_node hlink) {
-    if (!hlink) return std::nullopt;
+const Rel* link_rel(Package& pkg, Part* part, pugi::xml_node hlink) {
+    if (!hlink) return nullptr;
     std::string rid = rattr(hlink, "id").value();
-    if (rid.empty()) return std::nullopt;
-    const Rel* r = pkg.rels(part).find(rid);
-    if (!r) return std::nullopt;
-    return r->target;
+    if (rid.empty()) return nullptr;
+    return pkg.rels(part).find(rid);
+}
+
+Hyperlink hyperlink_of(Package& pkg, Part* part, pugi::xml_node hlink) {
+    const Rel* r = link_rel(pkg, part, hlink);
+    return r ? Hyperlink(r->target, r->external) : Hyperlink();
+}
+
+// A shape id as animation targets name it ("007" and "7" are the same shape).
+std::string trimmed_id(std::string_view v) {
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+    std::uint64_t n = 0;
+    auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (r.ec == std::errc() && r.ptr == v.data() + v.size()) return std::to_string(n);
+    return std::string(v);
+}
+
+bool is_time_node(std::string_view l) {
+    return l == "par" || l == "seq" || l == "excl" || l == "anim" || l == "animClr" || l == "animEffect" ||
+           l == "animMotion" || l == "animRot" || l == "animScale" || l == "audio" || l == "video" || l == "cmd" ||
+           l == "set";
+}
+
+bool has_element_child(pugi::xml_node n) {
+    for (auto c = n.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element) return true;
+    return false;
+}
+
+// Removes a time node from its list; a container left with an empty list goes
+// too, up to the root, which keeps no empty list.
+void remove_time_node(pugi::xml_node node) {
+    while (true) {
+        auto list = node.parent();
+        list.remove_child(node);
+        if (has_element_child(list)) return;
+        auto ctn = list.parent();
+        auto owner = ctn.parent();
+        bool root = local(ctn) == "cTn" && std::string_view(ctn.attribute("nodeType").value()) == "tmRoot";
+        if (local(list) != "childTnLst" || local(ctn) != "cTn" || root || !is_time_node(local(owner))) {
+            ctn.remove_child(list);
+            return;
+        }
+        node = owner;
+    }
+}
+
+// Animation and build entries that name a deleted shape make PowerPoint call
+// the deck damaged: each goes, with the time node that holds its target.
+void forget_in_timing(pugi::xml_node slide_root, const std::set<std::string>& ids) {
+    auto timing = child(slide_root, "timing");
+    if (!timing || ids.empty()) return;
+    auto names_deleted = [&](pugi::xml_node e) { return ids.count(trimmed_id(e.attribute("spid").value())) > 0; };
+    // One target at a time: a removal frees the nodes below it.
+    while (true) {
+        pugi::xml_node target = timing.find_node([&](pugi::xml_node e) {
+            return e.type() == pugi::node_element && local(e) == "spTgt" && names_deleted(e);
+        });
+        if (!target) break;
+        pugi::xml_node holder;
+        for (auto a = target.parent(); a && a != timing; a = a.parent()) {
+            auto pl = local(a.parent());
+            if (is_time_node(local(a)) && (pl == "childTnLst" || pl == "subTnLst")) {
+                holder = a;
+                break;
+            }
+        }
+        if (!holder) {
+            // Outside every time node: nothing of the timing can be trusted.
+            slide_root.remove_child(timing);
+            return;
+        }
+        remove_time_node(holder);
+    }
+    if (auto bld = child(timing, "bldLst")) {
+        std::vector<pugi::xml_node> gone;
+        for (auto b = bld.first_child(); b; b = b.next_sibling())
+            if (b.type() == pugi::node_element && names_deleted(b)) gone.push_back(b);
+        for (auto b : gone) bld.remove_child(b);
+        if (!has_element_child(bld)) timing.remove_child(bld);
+    }
+    if (!has_element_child(timing)) slide_root.remove_child(timing);
+}
+
+// The file extension of a picture content type, from a fixed table: part and
+// file names in a deck can hold anything.
+std::string picture_extension(std::string content_type) {
+    content_type = lower(content_type.substr(0, content_type.find(';')));
+    while (!content_type.empty() && content_type.back() == ' ') content_type.pop_back();
+    static const std::pair<const char*, const char*> known[] = {
+        {"image/png", "png"},      {"image/x-png", "png"},        {"image/jpeg", "jpeg"}, {"image/jpg", "jpeg"},
+        {"image/pjpeg", "jpeg"},   {"image/gif", "gif"},          {"image/bmp", "bmp"},   {"image/x-bmp", "bmp"},
+        {"image/x-ms-bmp", "bmp"}, {"image/tiff", "tiff"},        {"image/x-emf", "emf"}, {"image/emf", "emf"},
+        {"image/x-wmf", "wmf"},    {"image/wmf", "wmf"},          {"image/svg+xml", "svg"}, {"image/webp", "webp"},
+        {"image/x-icon", "ico"},   {"image/vnd.microsoft.icon", "ico"},
+    };
+    for (auto& [c, e] : known)
+        if (content_type == c) return e;
+    return {};
 }
 
 }  // namespace
@@ -233,6 +409,14 @@ std::string qn(pugi::xml_node like, const char* l) {
 void set_t(pugi::xml_node t, const std::string& s) {
     while (t.first_child()) t.remove_child(t.first_child());
     if (!s.empty()) t.append_child(pugi::node_pcdata).set_value(s.c_str());
+}
+
+// A run's character formatting for new text: its properties without its links.
+pugi::xml_node formatting_copy(pugi::xml_document& keep, pugi::xml_node rpr) {
+    auto c = keep.append_copy(rpr);
+    for (const char* l : {"hlinkClick", "hlinkMouseOver"})
+        while (auto h = child(c, l)) c.remove_child(h);
+    return c;
 }
 
 // Adds runs (and line breaks for "\v") holding `line` to paragraph `p`, before `before`.
@@ -297,7 +481,7 @@ RunProperties Run::get_or_add_rPr() {
 Hyperlink Run::hyperlink() const {
     auto hl = child(child(node_->x, "rPr"), "hlinkClick");
     if (!hl || !node_->part) return Hyperlink();
-    return Hyperlink(link_target(*node_->part->owner, node_->part, hl));
+    return hyperlink_of(*node_->part->owner, node_->part, hl);
 }
 
 std::string Paragraph::text() const {
@@ -330,13 +514,13 @@ void Paragraph::set_text(const std::string& utf8) {
         if (c == '\n') c = '\v';
     pugi::xml_node rpr;
     std::vector<pugi::xml_node> gone;
+    pugi::xml_document keep;
     for (auto c = node_->x.first_child(); c; c = c.next_sibling())
         if (c.type() == pugi::node_element && local(c) != "pPr" && local(c) != "endParaRPr") {
-            if (!rpr && local(c) == "r") rpr = child(c, "rPr");
+            if (!rpr && local(c) == "r")
+                if (auto r = child(c, "rPr")) rpr = formatting_copy(keep, r);
             gone.push_back(c);
         }
-    pugi::xml_document keep;
-    if (rpr) rpr = keep.append_copy(rpr);
     for (auto c : gone) node_->x.remove_child(c);
     add_line(node_->x, child(node_->x, "endParaRPr"), s, rpr);
     mark(node_);
@@ -344,9 +528,29 @@ void Paragraph::set_text(const std::string& utf8) {
 
 bool Paragraph::operator==(const Paragraph& o) const { return node_ && o.node_ && node_->x == o.node_->x; }
 
+std::shared_ptr<Node> TextFrame::body() const {
+    if (node_ || !owner_) return node_;
+    auto tb = child(owner_->x, "txBody");
+    return tb ? mk(tb, owner_->part) : nullptr;
+}
+
+std::shared_ptr<Node> TextFrame::ensure_body() {
+    if (!node_) node_ = body();
+    if (!node_) {
+        if (!owner_) throw Error("The element has no text.");
+        auto tb = insert_fragment(owner_->x, child(owner_->x, "extLst"),
+                                  "<p:txBody><a:bodyPr/><a:lstStyle/><a:p/></p:txBody>");
+        node_ = mk(tb, owner_->part);
+        mark(node_);
+    }
+    return node_;
+}
+
 std::vector<Paragraph> TextFrame::paragraphs() const {
     std::vector<Paragraph> v;
-    for (auto p : children(node_->x, "p")) v.push_back(Paragraph{mk(p, node_->part)});
+    auto b = body();
+    if (!b) return v;
+    for (auto p : children(b->x, "p")) v.push_back(Paragraph{mk(p, b->part)});
     return v;
 }
 
@@ -362,33 +566,35 @@ std::string TextFrame::text() const {
 }
 
 void TextFrame::clear() {
-    auto ps = children(node_->x, "p");
-    for (std::size_t i = 1; i < ps.size(); ++i) node_->x.remove_child(ps[i]);
-    if (ps.empty()) insert_fragment(node_->x, child(node_->x, "extLst"), "<a:p/>");
+    auto b = ensure_body();
+    auto ps = children(b->x, "p");
+    for (std::size_t i = 1; i < ps.size(); ++i) b->x.remove_child(ps[i]);
+    if (ps.empty()) insert_fragment(b->x, child(b->x, "extLst"), "<a:p/>");
     else {
         std::vector<pugi::xml_node> gone;
         for (auto c = ps[0].first_child(); c; c = c.next_sibling())
             if (!(c.type() == pugi::node_element && (local(c) == "pPr" || local(c) == "endParaRPr"))) gone.push_back(c);
         for (auto c : gone) ps[0].remove_child(c);
     }
-    mark(node_);
+    mark(b);
 }
 
 void TextFrame::set_text(const std::string& utf8) {
     std::string s = clean_text(utf8);
-    // New text keeps the look of the first run.
+    auto b = ensure_body();
+    // New text keeps the look of the first run; a link would spread to all of it.
     pugi::xml_document keep;
     pugi::xml_node rpr;
-    for (auto p : children(node_->x, "p")) {
+    for (auto p : children(b->x, "p")) {
         for (auto r : children(p, "r"))
             if (auto rp = child(r, "rPr")) {
-                rpr = keep.append_copy(rp);
+                rpr = formatting_copy(keep, rp);
                 break;
             }
         if (rpr) break;
     }
     clear();
-    auto first = child(node_->x, "p");
+    auto first = child(b->x, "p");
     auto ppr = child(first, "pPr");
     std::size_t start = 0;
     pugi::xml_node p = first;
@@ -397,21 +603,22 @@ void TextFrame::set_text(const std::string& utf8) {
         std::string line = s.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         if (!line.empty()) add_line(p, child(p, "endParaRPr"), line, rpr);
         if (nl == std::string::npos) break;
-        auto np = node_->x.insert_child_after(first.name(), p);
+        auto np = b->x.insert_child_after(first.name(), p);
         if (ppr) np.append_copy(ppr);
         if (auto e = child(first, "endParaRPr")) np.append_copy(e);
         p = np;
         start = nl + 1;
     }
-    mark(node_);
+    mark(b);
 }
 
 Paragraph TextFrame::add_paragraph() {
-    auto ps = children(node_->x, "p");
-    pugi::xml_node p = ps.empty() ? insert_fragment(node_->x, child(node_->x, "extLst"), "<a:p/>")
-                                  : node_->x.insert_child_after(ps.back().name(), ps.back());
-    mark(node_);
-    return Paragraph{mk(p, node_->part)};
+    auto b = ensure_body();
+    auto ps = children(b->x, "p");
+    pugi::xml_node p = ps.empty() ? insert_fragment(b->x, child(b->x, "extLst"), "<a:p/>")
+                                  : b->x.insert_child_after(ps.back().name(), ps.back());
+    mark(b);
+    return Paragraph{mk(p, b->part)};
 }
 
 // ---- click actions ----
@@ -419,9 +626,8 @@ Paragraph TextFrame::add_paragraph() {
 ActionSetting::ActionSetting(const RunProperties& rPr, const Shape& shape) {
     if (!rPr.node() || !shape.part_) return;
     auto hl = child(rPr.node()->x, "hlinkClick");
-    auto tgt = link_target(*shape.part_->pkg, shape.node_->part, hl);
-    action_ = action_of(hl, tgt.has_value());
-    hyperlink_ = Hyperlink(tgt);
+    hyperlink_ = hyperlink_of(*shape.part_->pkg, shape.node_->part, hl);
+    action_ = action_of(hl, hyperlink_.address().has_value());
 }
 
 PP_ACTION ActionSetting::action() const { return action_; }
@@ -488,16 +694,19 @@ ShapeTree Shape::shapes() const {
     return ShapeTree{node_, part_};
 }
 
-std::int64_t Shape::left() const { return geom(*this, "off", "x", false); }
-std::int64_t Shape::top() const { return geom(*this, "off", "y", false); }
-std::int64_t Shape::width() const { return geom(*this, "ext", "cx", true); }
-std::int64_t Shape::height() const { return geom(*this, "ext", "cy", true); }
-void Shape::set_left(std::int64_t v) { set_geom(*this, "off", "x", v, false); }
-void Shape::set_top(std::int64_t v) { set_geom(*this, "off", "y", v, false); }
-void Shape::set_width(std::int64_t v) { set_geom(*this, "ext", "cx", v, true); }
-void Shape::set_height(std::int64_t v) { set_geom(*this, "ext", "cy", v, true); }
+std::int64_t Shape::left() const { return geom(*this, LEFT); }
+std::int64_t Shape::top() const { return geom(*this, TOP); }
+std::int64_t Shape::width() const { return geom(*this, WIDTH); }
+std::int64_t Shape::height() const { return geom(*this, HEIGHT); }
+void Shape::set_left(std::int64_t v) { set_geom(*this, {{LEFT, v}}); }
+void Shape::set_top(std::int64_t v) { set_geom(*this, {{TOP, v}}); }
+void Shape::set_width(std::int64_t v) { set_geom(*this, {{WIDTH, v}}); }
+void Shape::set_height(std::int64_t v) { set_geom(*this, {{HEIGHT, v}}); }
+void Shape::set_geometry(std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height) {
+    set_geom(*this, {{LEFT, left}, {TOP, top}, {WIDTH, width}, {HEIGHT, height}});
+}
 
-bool Shape::has_text_frame() const { return local(node_->x) == "sp" && child(node_->x, "txBody"); }
+bool Shape::has_text_frame() const { return local(node_->x) == "sp"; }
 
 bool Shape::has_chart() const {
     if (local(node_->x) != "graphicFrame") return false;
@@ -508,27 +717,23 @@ bool Shape::has_chart() const {
 bool Shape::has_table() const { return local(node_->x) == "graphicFrame" && tbl_of(node_->x); }
 
 TextFrame Shape::text_frame() const {
-    auto tb = local(node_->x) == "sp" ? child(node_->x, "txBody") : pugi::xml_node();
-    if (!tb) throw Error("The element has no text.");
-    return TextFrame{mk(tb, node_->part)};
+    if (local(node_->x) != "sp") throw Error("The element has no text.");
+    auto tb = child(node_->x, "txBody");
+    return TextFrame{tb ? mk(tb, node_->part) : nullptr, node_};
 }
 
 std::string Shape::text() const { return text_frame().text(); }
 
 void Shape::set_text(const std::string& utf8) {
     if (local(node_->x) != "sp") throw Error("This element cannot hold text.");
-    if (!child(node_->x, "txBody")) {
-        insert_fragment(node_->x, child(node_->x, "extLst"), "<p:txBody><a:bodyPr/><a:lstStyle/><a:p/></p:txBody>");
-        mark(node_);
-    }
     text_frame().set_text(utf8);
 }
 
 ClickAction Shape::click_action() const {
     auto hl = child(cnvpr(node_->x), "hlinkClick");
     if (!hl || !part_) return ClickAction();
-    auto tgt = link_target(*part_->pkg, node_->part, hl);
-    return ClickAction(action_of(hl, tgt.has_value()), Hyperlink(tgt));
+    Hyperlink link = hyperlink_of(*part_->pkg, node_->part, hl);
+    return ClickAction(action_of(hl, link.address().has_value()), link);
 }
 
 std::optional<Image> Shape::image() const {
@@ -536,15 +741,6 @@ std::optional<Image> Shape::image() const {
     auto blip = child(child(node_->x, "blipFill"), "blip");
     if (!blip) return std::nullopt;
     Package& pkg = *part_->pkg;
-    auto ext_for = [](const std::string& ct, const std::string& name) {
-        static const std::pair<const char*, const char*> known[] = {
-            {"image/png", "png"},   {"image/jpeg", "jpeg"}, {"image/gif", "gif"},   {"image/bmp", "bmp"},
-            {"image/tiff", "tiff"}, {"image/x-emf", "emf"}, {"image/x-wmf", "wmf"}, {"image/svg+xml", "svg"}};
-        for (auto& [c, e] : known)
-            if (ct == c) return std::string(e);
-        auto dot = name.rfind('.');
-        return dot == std::string::npos ? std::string() : lower(name.substr(dot + 1));
-    };
     auto last = [](const std::string& n) {
         auto s = n.find_last_of('/');
         return s == std::string::npos ? n : n.substr(s + 1);
@@ -555,7 +751,7 @@ std::optional<Image> Shape::image() const {
             img.blob.assign(p->bytes.begin(), p->bytes.end());
             img.content_type = p->content_type;
             img.filename = last(p->name);
-            img.ext = ext_for(p->content_type, p->name);
+            img.ext = picture_extension(p->content_type);
             return img;
         }
     }
@@ -565,7 +761,6 @@ std::optional<Image> Shape::image() const {
             Image img;
             std::string t = r->target;
             img.filename = last(t);
-            img.ext = ext_for("", img.filename);
             return img;
         }
     }
@@ -618,15 +813,31 @@ std::optional<std::uint32_t> Shape::placeholder_idx() const {
 
 void Shape::delete_shape() {
     auto n = node_->x;
-    auto parent = n.parent();
-    if (!parent) throw Error("The element was deleted already.");
-    auto pl = local(parent);
-    if (pl == "Fallback" || pl == "Choice") {
-        // The other branch of the alternative shows the same thing: both go.
-        auto alt = parent.parent();
-        alt.parent().remove_child(alt);
-    } else
-        parent.remove_child(n);
+    if (!n.parent()) throw Error("The element was deleted already.");
+    auto slide_root = root_element(n);
+    std::set<std::string> ids;
+    auto take = [&](pugi::xml_node gone) {
+        // The other branch of an alternative shows the same thing: both go.
+        auto pl = local(gone.parent());
+        if (pl == "Fallback" || pl == "Choice") gone = gone.parent().parent();
+        for (auto c : gone.select_nodes(".//*")) {
+            auto e = c.node();
+            if (local(e) == "cNvPr") ids.insert(trimmed_id(e.attribute("id").value()));
+        }
+        auto container = gone.parent();
+        container.remove_child(gone);
+        return container;
+    };
+    auto container = take(n);
+    // A group left without members goes as well.
+    while (local(container) == "grpSp") {
+        std::vector<pugi::xml_node> members;
+        collect(container, members);
+        if (!members.empty()) break;
+        container = take(container);
+    }
+    ids.erase("");
+    forget_in_timing(slide_root, ids);
     mark(node_);
 }
 

@@ -224,7 +224,9 @@ TEST_P(CorpusDeck, EditedSlideChangesOnlyItsPart) {
     auto a = zip_members(path), b = zip_members(tmp / "edited.pptx");
     for (auto& [name, data] : b) {
         if (name == part) continue;
-        if (a.count(name)) EXPECT_TRUE(a[name] == data) << name;
+        if (a.count(name)) {
+            EXPECT_TRUE(a[name] == data) << name;
+        }
     }
     std::size_t with_rpr = 0;
     for (auto& s : pptx::list_shapes(q.slides()[0]))
@@ -281,11 +283,15 @@ TEST_P(CorpusDeck, MatchesTheIndependentReader) {
             EXPECT_EQ(plain[k].name, r["name"].s) << "slide " << i + 1 << " shape " << k;
             // It names no kind for SmartArt and the like, and calls media pictures.
             std::string kind = type_name(plain[k].type), theirs = r["shape_type"].s;
-            if (!theirs.empty() && !(kind == "MEDIA" && theirs == "PICTURE"))
+            if (!theirs.empty() && !(kind == "MEDIA" && theirs == "PICTURE")) {
                 EXPECT_EQ(kind, theirs) << "slide " << i + 1 << " " << plain[k].name;
-            if (r["left"].kind == Json::Num) {
-                EXPECT_EQ(plain[k].l, static_cast<std::int64_t>(r["left"].n)) << plain[k].name;
-                EXPECT_EQ(plain[k].w, static_cast<std::int64_t>(r["width"].n)) << plain[k].name;
+            }
+            // Its `abs` is the place on the slide, through the groups' transforms, as ours.
+            if (const Json& a = r["abs"]; a.kind == Json::Arr && a.a.size() == 4 && a.a[0].kind == Json::Num) {
+                EXPECT_EQ(plain[k].l, static_cast<std::int64_t>(a.a[0].n)) << plain[k].name;
+                EXPECT_EQ(plain[k].t, static_cast<std::int64_t>(a.a[1].n)) << plain[k].name;
+                EXPECT_EQ(plain[k].w, static_cast<std::int64_t>(a.a[2].n)) << plain[k].name;
+                EXPECT_EQ(plain[k].h, static_cast<std::int64_t>(a.a[3].n)) << plain[k].name;
             }
             if (r["text"].kind == Json::Str) {
                 std::string mine = plain[k].text;
@@ -343,6 +349,35 @@ TEST_P(CorpusDeck, MovingAndDeletingSlidesKeepsThePackageWhole) {
     for (auto& u : after.second) EXPECT_TRUE(before.second.count(u)) << "no content type for " << u;
 }
 
+// Shape ids that animation and build entries of a slide name but that no shape has.
+std::set<std::string> orphan_targets(pptx::Presentation& p, std::size_t slide) {
+    auto root = p.package().xml(p.slides()[slide].part_->part).document_element();
+    std::set<std::string> ids, orphans;
+    for (auto c : root.select_nodes("//*[local-name()='cNvPr']")) ids.insert(c.node().attribute("id").value());
+    for (auto t : root.select_nodes("//*[local-name()='timing']//*[@spid]"))
+        if (!ids.count(t.node().attribute("spid").value())) orphans.insert(t.node().attribute("spid").value());
+    return orphans;
+}
+
+TEST_P(CorpusDeck, DeletingShapesLeavesNoAnimationOfAMissingShape) {
+    pptx::Presentation p(path);
+    std::size_t n = p.slides().size();
+    std::vector<std::size_t> counts;
+    for (std::size_t i = 0; i < n; ++i) {
+        auto before = orphan_targets(p, i);
+        auto shapes = pptx::list_shapes(p.slides()[i]);
+        counts.push_back(shapes.size() / 2);
+        // Every other element, group members included.
+        for (std::size_t k = 0; k < shapes.size(); k += 2) shapes[k].delete_shape();
+        auto after = orphan_targets(p, i);
+        for (auto& o : after) EXPECT_TRUE(before.count(o)) << "slide " << i + 1 << " names missing shape " << o;
+    }
+    p.save(tmp / "deleted.pptx");
+    pptx::Presentation q(tmp / "deleted.pptx");
+    ASSERT_EQ(q.slides().size(), n);
+    for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(pptx::list_shapes(q.slides()[i]).size(), counts[i]) << "slide " << i + 1;
+}
+
 INSTANTIATE_TEST_SUITE_P(Decks, CorpusDeck, ::testing::ValuesIn(decks(true)), [](const auto& info) {
     std::string n = info.param;
     for (auto& c : n)
@@ -361,8 +396,11 @@ TEST(CorpusInvalid, DamagedAndEncryptedDecksFailClearly) {
         } catch (const pptx::Error& e) {
             std::string msg = e.what();
             EXPECT_FALSE(msg.empty());
-            if (n.find("protected") != std::string::npos) EXPECT_NE(msg.find("encrypted or password-protected"), std::string::npos) << msg;
-            else EXPECT_NE(msg.find("not a presentation"), std::string::npos) << msg;
+            if (n.find("protected") != std::string::npos) {
+                EXPECT_NE(msg.find("encrypted or password-protected"), std::string::npos) << msg;
+            } else {
+                EXPECT_NE(msg.find("not a presentation"), std::string::npos) << msg;
+            }
         }
     }
 }

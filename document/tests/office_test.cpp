@@ -233,4 +233,45 @@ TEST(LibreOffice, NewChartsKeepTheirDataThroughItAndItReadsTheirWorkbooks) {
     }
 }
 
+int shown_slides(pptx::Presentation& p) {
+    int shown = 0;  // hidden slides are left out of the PDF
+    for (std::size_t i = 0; i < p.slides().size(); ++i) {
+        auto root = p.package().xml(p.slides()[i].part_->part).document_element();
+        shown += std::string_view(root.attribute("show").as_string("1")) != "0";
+    }
+    return shown;
+}
+
+// Deleted shapes (with their animations), moved group members and text written
+// into shapes that had none.
+TEST(LibreOffice, OpensDecksWithDeletedMovedAndRewrittenShapes) {
+    auto corpus = corpus_dir();
+    if (corpus.empty()) GTEST_SKIP() << "corpus not found";
+    TempDir tmp;
+    for (const char* deck : {"poi-EmbeddedAudio.pptx", "poi-keyframes.pptx", "poi-54542_cropped_bitmap.pptx", "poi-stress013.pptx"}) {
+        if (!fs::exists(corpus / deck)) continue;
+        pptx::Presentation p((corpus / deck).string());
+        for (std::size_t i = 0; i < p.slides().size(); ++i) {
+            auto shapes = pptx::list_shapes(p.slides()[i]);
+            for (std::size_t k = 0; k < shapes.size(); ++k) {
+                if (k % 2 == 0) {
+                    shapes[k].delete_shape();
+                } else {
+                    try {
+                        shapes[k].set_geometry(shapes[k].left() + 9144, shapes[k].top(), shapes[k].width(), shapes[k].height());
+                    } catch (const pptx::Error&) {
+                        // a shape without a place of its own stays where it is
+                    }
+                    if (shapes[k].has_text_frame()) shapes[k].text_frame().set_text("one\ntwo");
+                }
+            }
+        }
+        std::string out = tmp / (std::string("del-") + deck);
+        p.save(out);
+        pptx::Presentation back(out);
+        EXPECT_EQ(back.slides().size(), p.slides().size()) << deck;
+        EXPECT_EQ(convert(tmp, out), shown_slides(p)) << deck;
+    }
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
-// The shape-type chooser: adds an auto shape to the focused slide.
+// Shapes: the shape-type chooser that adds an auto shape to the focused
+// slide, and deleting the current shape.
 #include <wx/listctrl.h>
 
 #include <vector>
@@ -22,9 +23,22 @@ void Mywin::insert_shape(wxListEvent& event) {
     pptx::Slide slide = g.prs->slides()[static_cast<std::size_t>(focused_slide())];
     auto place = pptx::occupied(slide, 1, 1);
     slide.shapes().add_shape(type, place[0], place[1], pptx::Inches(1), pptx::Inches(2));
+    back_to_editor(true);
+}
+
+void Mywin::delete_shape(const wxString&) {
+    current_shape().delete_shape();
     edit_slide();
-    destroy_slot(panel2);
     showpanel(panel);
     install_editor_keys();
     slideinfo->SetFocus();
+    Refresh();
+}
+
+void Mywin::back_to_editor(bool refill) {
+    if (refill) edit_slide();
+    destroy_slot(panel2);
+    showpanel(panel);
+    install_editor_keys();
+    if (slideinfo) slideinfo->SetFocus();
 }

@@ -20,6 +20,9 @@
 
 class wxGrid;
 class wxGridEvent;
+namespace element_menu {
+struct Entry;
+}
 
 // What the audio-extraction worker hands to the GUI thread. Shared through a
 // shared_ptr so that it outlives the window while a worker still runs.
@@ -119,17 +122,39 @@ public:
 
     // ---- slide elements and audio (program/elements) ----
     void edit_element(wxEvent& event);
-    void pm(wxCommandEvent& event);
-    // Carries out the element menu's entry of this label (what `pm` dispatches).
-    void element_action(const wxString& label);
+    // Carries out the element menu's entry chosen at this opening.
+    void pm(const element_menu::Entry& entry);
+    // The focused element of the focused slide (throws when there is none).
+    pptx::Shape current_shape();
+    // Back from a sub-screen: the elements list refilled when asked, the
+    // editor and its key table again, the focus in the elements list.
+    void back_to_editor(bool refill);
+    // Opens a link's address as the link rules say.
+    void follow_link(const std::string& address);
     void addshape(wxEvent* event = nullptr);
     void insert_shape(wxListEvent& event);
+    void delete_shape(const wxString& label);
+    // reposition screen
+    void reposition_shape(const wxString& label);
+    void save_position(wxCommandEvent& event);
+    void cancel_reposition(wxCommandEvent* event = nullptr);
+    wxTextCtrl* left = nullptr;
+    wxTextCtrl* top = nullptr;
+    wxTextCtrl* width = nullptr;
+    wxTextCtrl* height = nullptr;
+    // image viewer
+    void show_image();
+    void closeimage(wxCommandEvent& event);
+    std::string img_file;  // UTF-8 path of the last picture shown
+    // text editor
+    void edit_text();
+    void closesave(wxCommandEvent& event);
+    void closenosave(wxCommandEvent& event);
+    wxString text_at_open;  // the field as the editor opened, to tell an edit
     void play_audio();
     void checkfile(wxTimerEvent& event);
     // Starts a positioning worker for the slide (copying what it reads first).
     void start_positioning(const pptx::Slide& slide);
-    // text editor
-    void edit_text();
 
     // ---- tables and charts (program/tables_charts) ----
     // The element menu's "Text.", "Table." and "Chart." to their editors.

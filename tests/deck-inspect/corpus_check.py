@@ -136,7 +136,6 @@ class SlideXml:
 
     def __init__(self, deck_path, partname):
         self.pictures = {}        # cNvPr id -> file name of the picture (part or link target)
-        self.bare_shapes = set()  # cNvPr ids of p:sp without a p:txBody
         self.alternate = set()    # names of shapes inside mc:AlternateContent
         with zipfile.ZipFile(deck_path) as z:
             part = partname.lstrip("/")
@@ -160,10 +159,6 @@ class SlideXml:
                     name = posixpath.basename(targets[rid].replace("\\", "/"))
                     self.pictures.setdefault(int(cnv.get("id", "0")), name)
                     break
-        for sp in root.iter(P + "sp"):
-            cnv = sp.find("p:nvSpPr/p:cNvPr", NS)
-            if cnv is not None and sp.find("p:txBody", NS) is None:
-                self.bare_shapes.add(int(cnv.get("id", "0")))
         for ac in root.iter(MC + "AlternateContent"):
             for el in ac.iter():
                 if el.tag.endswith("}cNvPr") and el.get("name") is not None:
@@ -180,7 +175,7 @@ def expected_kinds(ref_shape, xml):
         words.append("chart")
     if "table" in ref_shape:
         words.append("table")
-    if has_text_frame(ref_shape, xml):
+    if ref_shape.get("has_text_frame"):
         words.append("text")
         words.extend("link" for h in ref_shape.get("hyperlinks") or [])
     media = ref_shape.get("media") or []
@@ -194,14 +189,6 @@ def expected_kinds(ref_shape, xml):
         text += "audio, "
     text = text.rstrip(", ")
     return text or "nothing. Cause: It is either empty or unsupported."
-
-
-def has_text_frame(ref_shape, xml):
-    # The reference's reader gives every p:sp a text frame, with or without a
-    # p:txBody; ours has one only where the XML has one.
-    if ref_shape.get("xml_tag") == "sp" and ref_shape.get("shape_id") in xml.bare_shapes:
-        return False
-    return bool(ref_shape.get("has_text_frame"))
 
 
 def pair_elements(check, where, got, refs, xml):
@@ -249,13 +236,16 @@ def check_listing(check, got, ref, deck_path):
             kinds = expected_kinds(re_, xml)
             check.expect(ge["summary"] == name + ": contains " + kinds, at + " summary",
                          "%r, reference leads to %r" % (ge["summary"], name + ": contains " + kinds))
-            if has_text_frame(re_, xml) and re_.get("text") is not None:
+            if re_.get("has_text_frame") and re_.get("text") is not None:
                 want = name + ": " + re_["text"]
             else:
                 want = ge["summary"]
             check.expect(ge["full"] == want, at + " full", "%r, reference leads to %r" % (ge["full"], want))
-            for k in ("left", "top", "width", "height"):
-                check.expect(ge[k] == re_[k], at + " " + k, "%r, reference %r" % (ge[k], re_[k]))
+            # `abs` is the place on the slide through the groups' transforms,
+            # as the editor shows, checks and writes it.
+            place = re_.get("abs") or [re_[k] for k in ("left", "top", "width", "height")]
+            for k, want in zip(("left", "top", "width", "height"), place):
+                check.expect(ge[k] == want, at + " " + k, "%r, reference %r" % (ge[k], want))
             if "chart" in re_:
                 check_chart(check, at, check.deck, re_["name"], ge.get("chart"), re_["chart"])
             else:

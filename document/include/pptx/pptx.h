@@ -30,6 +30,8 @@ struct Node;  // wraps one XML element of a parsed part
 // ---- lengths ---------------------------------------------------------------
 
 constexpr std::int64_t EMU_PER_INCH = 914400;
+// The largest coordinate or size the format can hold, in EMU.
+constexpr std::int64_t MAX_COORDINATE = 27273042316900;
 
 struct Length {
     std::int64_t value = 0;
@@ -182,12 +184,17 @@ private:
 class Hyperlink {
 public:
     Hyperlink() = default;
-    explicit Hyperlink(std::optional<std::string> address) : address_(std::move(address)) {}
-    // The link target (URL, file, mailto:...), or nothing when it links nowhere.
+    explicit Hyperlink(std::optional<std::string> address, bool external = false)
+        : address_(std::move(address)), external_(external) {}
+    // The link target (URL, file, mailto:..., or a part of the deck), or
+    // nothing when it links nowhere.
     const std::optional<std::string>& address() const { return address_; }
+    // True when the target lies outside the deck (a web address, a file).
+    bool is_external() const { return external_; }
 
 private:
     std::optional<std::string> address_;
+    bool external_ = false;
 };
 
 class Run {
@@ -212,18 +219,27 @@ public:
     std::shared_ptr<detail::Node> node_;
 };
 
+// The text of a shape or cell. A shape without a text body in the file has
+// an empty frame (no paragraphs); the body is added on the first write.
 class TextFrame {
 public:
     std::vector<Paragraph> paragraphs() const;
     // Paragraph texts joined with "\n"; vertical tabs for line breaks as <a:br/>.
     std::string text() const;
-    // Replaces all paragraphs; "\n" starts a new paragraph.
+    // Replaces all paragraphs; "\n" starts a new paragraph, "\v" a line break.
+    // The new runs take the first run's character formatting, not its link.
     void set_text(const std::string& utf8);
     // Leaves one empty paragraph (keeping the first paragraph's properties).
     void clear();
     Paragraph add_paragraph();
 
-    std::shared_ptr<detail::Node> node_;
+    std::shared_ptr<detail::Node> node_;   // the text body; empty while the shape has none
+    std::shared_ptr<detail::Node> owner_ = nullptr;  // the shape that gets the body on the first write
+
+private:
+    // The body, looked up again when this frame was made before it existed.
+    std::shared_ptr<detail::Node> body() const;
+    std::shared_ptr<detail::Node> ensure_body();
 };
 
 // ---- click actions ---------------------------------------------------------
@@ -258,7 +274,9 @@ private:
 
 struct Image {
     std::vector<unsigned char> blob;
-    std::string ext;           // "png", "jpeg", ... without the dot
+    // "png", "jpeg", ... without the dot, from a fixed table of picture
+    // content types; "" for any other type (never from a part or file name).
+    std::string ext;
     std::string content_type;  // "image/png"
     std::string filename;      // name of the picture's part, e.g. "image3.png"
 };
@@ -307,7 +325,9 @@ public:
     bool is_group() const { return shape_type() == ShapeType::GROUP; }
     ShapeTree shapes() const;  // members of a group; throws for other shapes
 
-    // Geometry in EMU. A placeholder without its own takes its layout's/master's.
+    // Geometry in EMU on the slide: a group member's own values go through
+    // its groups' transforms, read and written. A placeholder without its
+    // own takes its layout's/master's.
     std::int64_t left() const;
     std::int64_t top() const;
     std::int64_t width() const;
@@ -316,14 +336,16 @@ public:
     void set_top(std::int64_t emu);
     void set_width(std::int64_t emu);
     void set_height(std::int64_t emu);
+    // All four at once, or none when any of them cannot be stored.
+    void set_geometry(std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height);
 
-    bool has_text_frame() const;
+    bool has_text_frame() const;  // every p:sp, with or without a text body
     bool has_chart() const;
     bool has_table() const;
     bool has_audio() const;  // false for groups
 
     TextFrame text_frame() const;  // throws without a text frame
-    std::string text() const;      // throws without a text frame
+    std::string text() const;      // throws without a text frame; "" for an empty one
     void set_text(const std::string& utf8);
 
     ClickAction click_action() const;
@@ -339,7 +361,9 @@ public:
     bool is_placeholder() const;
     std::optional<std::uint32_t> placeholder_idx() const;
 
-    // Removes the shape from its slide or group.
+    // Removes the shape from its slide or group, together with the slide's
+    // animation and build entries that name it (or its members) and a group
+    // it leaves without members.
     void delete_shape();
 
     bool operator==(const Shape& o) const;

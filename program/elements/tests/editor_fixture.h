@@ -7,6 +7,7 @@
 #include <wx/msgdlg.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ namespace fixture {
 
 namespace fs = std::filesystem;
 
-// Answers every message box with OK and keeps what it said.
+// Answers every message box (OK, or `yes_no` for a question) and keeps
+// what it said.
 class Messages : public wxModalDialogHook {
 public:
     struct Shown {
@@ -29,6 +31,9 @@ public:
         double at;  // support::now()
     };
     std::vector<Shown> shown;
+    int yes_no = wxID_NO;
+    // Runs while a box is up (the document as the user would see it then).
+    std::function<void()> while_shown;
 
     Messages() { Register(); }
     ~Messages() override { Unregister(); }
@@ -38,7 +43,8 @@ protected:
         if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
             shown.push_back({box->GetMessage().utf8_string(), box->GetCaption().utf8_string(),
                              box->GetMessageDialogStyle(), support::now()});
-            return wxID_OK;
+            if (while_shown) while_shown();
+            return (box->GetMessageDialogStyle() & wxYES_NO) ? yes_no : wxID_OK;
         }
         return wxID_CANCEL;
     }

@@ -29,7 +29,7 @@ protected:
     Request play() {
         Request r;
         const double start = support::now();
-        win->element_action("Play Audio.");
+        win->play_audio();
         if (!win->panel2 || !win->progress) {
             ADD_FAILURE() << "no extraction screen";
             return r;
@@ -195,7 +195,7 @@ TEST_F(Extraction, ClosingTheWindowDuringAnExtractionIsSafe) {
     auto source = support::corpus("poi-EmbeddedAudio.pptx");
     if (source.empty()) GTEST_SKIP();
     open_and_focus_audio(source);
-    win->element_action("Play Audio.");
+    win->play_audio();
     ASSERT_TRUE(win->timer && win->timer->IsRunning());
     auto state = win->extraction;
     wxTimer* timer = win->timer;
@@ -215,7 +215,7 @@ TEST_F(Extraction, TheScreenReaderLandsOnTheNamedGauge) {
     auto source = support::corpus("poi-EmbeddedAudio.pptx");
     if (source.empty()) GTEST_SKIP();
     open_and_focus_audio(source);
-    win->element_action("Play Audio.");
+    win->play_audio();
     ASSERT_TRUE(win->progress);
     auto held = std::make_shared<ExtractionState>();
     win->extraction = held;
@@ -265,7 +265,7 @@ TEST_F(Extraction, TheGaugeShowsProgressButNeverTheEnd) {
     auto source = support::corpus("poi-EmbeddedAudio.pptx");
     if (source.empty()) GTEST_SKIP();
     open_and_focus_audio(source);
-    win->element_action("Play Audio.");
+    win->play_audio();
     ASSERT_TRUE(win->progress);
     auto mine = win->extraction;
     auto held = std::make_shared<ExtractionState>();

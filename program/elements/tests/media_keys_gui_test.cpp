@@ -142,7 +142,7 @@ TEST_F(MediaKeyPresses, WorkOnTheExtractionScreen) {
     auto [slide, row] = first_audio();
     ASSERT_GE(slide, 0);
     focus(slide, row);
-    win->element_action("Play Audio.");
+    win->play_audio();
     ASSERT_TRUE(win->progress);
     // Keep the screen up: the timer now looks at a request that never ends.
     auto held = std::make_shared<ExtractionState>();

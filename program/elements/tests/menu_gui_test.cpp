@@ -1,10 +1,12 @@
-// The element menu in a real editor: its entries, the slide jumps and the
-// refusals, with the popup menu answered through GTK.
+// The element menu in a real editor: the popup and what it shows, the slide
+// jumps, the links and the refusals, with the popup answered through GTK.
 #include <gtk/gtk.h>
 #include <wx/menu.h>
 
-#include "elements/element_menu.h"
+#include "decks.h"
 #include "editor_fixture.h"
+#include "elements/element_menu.h"
+#include "shell/open_link.h"
 
 namespace {
 
@@ -65,10 +67,20 @@ protected:
     // Labels of every menu that popped up, and the label to choose in it.
     std::vector<std::vector<std::string>> menus;
     std::string choose;
+    // What links were handed to the desktop.
+    std::vector<std::string> opened;
 
     void SetUp() override {
         fixture::Editor::SetUp();
         make_deck(deck);
+        links::set_opener([this](const std::string& t) {
+            opened.push_back(t);
+            return true;
+        });
+    }
+    void TearDown() override {
+        links::set_opener(nullptr);
+        fixture::Editor::TearDown();
     }
 
     void open_deck() {
@@ -79,7 +91,8 @@ protected:
             std::vector<std::string> labels;
             GtkWidget* chosen = nullptr;
             for (auto* item : menu->GetMenuItems()) {
-                labels.push_back(item->GetItemLabel().utf8_string());
+                // What the item shows, mnemonic marks taken out.
+                labels.push_back(item->GetItemLabelText().utf8_string());
                 if (labels.back() == choose && !chosen) chosen = item->GetMenuItem();
             }
             menus.push_back(labels);
@@ -106,25 +119,78 @@ protected:
     }
 };
 
-TEST_F(ElementMenu, EntriesComeFromTheRunsAndTheSound) {
+const std::vector<std::string> kJumpsMenu = {"Delete Shape.", "Reposition Shape.", "Text.",
+                                             "Jump to next slide.", "Jump to last slide.",
+                                             "Jump to previous slide.", "Jump to first slide."};
+
+TEST_F(ElementMenu, ReadingTheRunsGivesThemProperties) {
     pptx::Presentation prs(deck.string());
     auto shapes = pptx::list_shapes(prs.slides()[0]);
     ASSERT_EQ(shapes[0].name(), "Jumps");
-    EXPECT_EQ(element_menu::entries(shapes[0]),
-              (std::vector<std::string>{"Jump to next slide.", "Jump to last slide.",
-                                        "Jump to previous slide.", "Jump to first slide."}));
-    EXPECT_TRUE(element_menu::entries(pptx::list_shapes(prs.slides()[2])[0]).empty());
-    // Reading the runs gave the plain run a properties element.
+    std::vector<std::string> labels;
+    for (const auto& entry : element_menu::entries(shapes[0])) labels.push_back(entry.label);
+    EXPECT_EQ(labels, kJumpsMenu);
     auto saved = dir.path / "saved.pptx";
     prs.save(saved.string());
     EXPECT_EQ(count(support::read_member(deck, "ppt/slides/slide1.xml"), "<a:rPr"), 4u);
     EXPECT_EQ(count(support::read_member(saved, "ppt/slides/slide1.xml"), "<a:rPr"), 5u);
+}
 
-    auto audio_deck = support::corpus("poi-EmbeddedAudio.pptx");
-    if (audio_deck.empty()) return;
-    pptx::Presentation with_audio(audio_deck.string());
-    EXPECT_EQ(element_menu::entries(pptx::list_shapes(with_audio.slides()[0])[0]),
-              (std::vector<std::string>{"Play Audio."}));
+TEST_F(ElementMenu, ThePopupShowsLinksAsTheyAreAndOpensTheOneChosen) {
+    const std::string first = "https://example.org/?a=1&b=2", second = "https://example.org/?a=1&&b=2";
+    const std::string r1 = decks::add_rel(deck, 3, "hyperlink", first, true);
+    const std::string r2 = decks::add_rel(deck, 3, "hyperlink", second, true);
+    decks::add_shape(deck, 3,
+                     decks::sp(40, "Two links",
+                               decks::body(decks::paragraph(decks::run("x", "<a:hlinkClick r:id=\"" + r1 + "\"/>") +
+                                                            decks::run("y", "<a:hlinkClick r:id=\"" + r2 + "\"/>")))));
+    open_deck();
+    focus(2, 1);
+    choose = "External link to " + second;
+    context_menu();
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0], (std::vector<std::string>{"Delete Shape.", "Reposition Shape.", "Text.",
+                                                   "External link to " + first, "External link to " + second}));
+    EXPECT_EQ(opened, std::vector<std::string>{second});
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(ElementMenu, LinksOpenAtOnceAfterAYesOrNotAtAll) {
+    open_deck();
+    focus(0, 0);
+    auto link = [](const std::string& address) {
+        return element_menu::Entry{element_menu::Action::link, "External link to " + address, address};
+    };
+    const std::string folder = deck.parent_path().string();
+    struct Case {
+        std::string address;
+        int answer;
+        bool asked;
+        std::vector<std::string> opened;
+    } cases[] = {
+        {"https://example.org/", wxID_NO, false, {"https://example.org/"}},
+        {"mailto:a@example.org", wxID_NO, false, {"mailto:a@example.org"}},
+        {"notes.pdf", wxID_NO, true, {}},
+        {"notes.pdf", wxID_YES, true, {folder + "/notes.pdf"}},
+        {"ftp://example.org/x", wxID_YES, true, {"ftp://example.org/x"}},
+        {"", wxID_YES, false, {}},
+        {"-x", wxID_YES, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        opened.clear();
+        messages.shown.clear();
+        messages.yes_no = c.answer;
+        win->pm(link(c.address));
+        EXPECT_EQ(opened, c.opened);
+        ASSERT_EQ(messages.shown.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(messages.shown[0].caption, "Warning!");
+            EXPECT_TRUE(messages.shown[0].style & wxYES_NO);
+            const std::string target = c.opened.empty() ? folder + "/notes.pdf" : c.opened[0];
+            EXPECT_NE(messages.shown[0].text.find(target), std::string::npos) << messages.shown[0].text;
+        }
+    }
 }
 
 TEST_F(ElementMenu, NoFocusedElementSaysSo) {
@@ -158,14 +224,22 @@ TEST_F(ElementMenu, ASlideNumberPlaceholderGetsNoMenu) {
 
 TEST_F(ElementMenu, ChosenJumpsMoveTheSlidesList) {
     open_deck();
+    using element_menu::Action;
+    auto jump = [](Action a, const char* label) { return element_menu::Entry{a, label, {}}; };
     struct {
         long from;
         const char* label;
         long to;
+        element_menu::Entry entry;
     } table[] = {
-        {0, "Jump to last slide.", 2},     {2, "Jump to first slide.", 0},
-        {0, "Jump to next slide.", 1},     {1, "Jump to previous slide.", 0},
-        {2, "Jump to next slide.", 2},     {0, "Jump to previous slide.", 0},
+        {0, "Jump to last slide.", 2, {}},
+        {2, "Jump to first slide.", 0, jump(Action::jump_first, "Jump to first slide.")},
+        {0, "Jump to next slide.", 1, {}},
+        {1, "Jump to previous slide.", 0, jump(Action::jump_previous, "Jump to previous slide.")},
+        {2, "Jump to next slide.", 2, jump(Action::jump_next, "Jump to next slide.")},
+        {0, "Jump to previous slide.", 0, {}},
+        {2, "Jump to last slide.", 2, jump(Action::jump_last, "Jump to last slide.")},
+        {1, "Jump to first slide.", 0, jump(Action::jump_first, "Jump to first slide.")},
     };
     for (auto& row : table) {
         SCOPED_TRACE(std::string(row.label) + " from " + std::to_string(row.from));
@@ -177,15 +251,13 @@ TEST_F(ElementMenu, ChosenJumpsMoveTheSlidesList) {
         }
         const auto rows_before = win->slideinfo->GetItemCount();
         if (row.from == 0) {
-            // Through the menu: pm carries out the chosen item's label.
+            // Through the menu: the entry chosen is carried out.
             choose = row.label;
             context_menu();
             ASSERT_FALSE(menus.empty());
-            EXPECT_EQ(menus.back(),
-                      (std::vector<std::string>{"Jump to next slide.", "Jump to last slide.",
-                                                "Jump to previous slide.", "Jump to first slide."}));
+            EXPECT_EQ(menus.back(), kJumpsMenu);
         } else {
-            win->element_action(row.label);
+            win->pm(row.entry);
         }
         guitest::pump(30);
         EXPECT_EQ(win->focused_slide(), row.to);
@@ -193,7 +265,9 @@ TEST_F(ElementMenu, ChosenJumpsMoveTheSlidesList) {
         const auto expected =
             static_cast<int>(pptx::list_shapes(g.prs->slides()[static_cast<std::size_t>(row.to)]).size());
         EXPECT_EQ(win->slideinfo->GetItemCount(), expected);
-        if (row.to == row.from) EXPECT_EQ(win->slideinfo->GetItemCount(), rows_before);
+        if (row.to == row.from) {
+            EXPECT_EQ(win->slideinfo->GetItemCount(), rows_before);
+        }
     }
     EXPECT_TRUE(messages.shown.empty());
 }

@@ -24,7 +24,7 @@ struct Event {
     std::string what;  // "say", "open", "pan", "frequency", "volume", "play", "played"
     int stream = -1;
     double value = 0;
-    std::string text;
+    std::string text{};
 };
 
 struct Timeline {

@@ -259,7 +259,8 @@ Fixture kinds_fixture() {
                 "uri=\"{DAA4B4D4-6D71-4841-9C94-3DE7FCFB9230}\"><p14:media "
                 "xmlns:p14=\"http://schemas.microsoft.com/office/powerpoint/2010/main\" "
                 "r:embed=\"rIdMedia\"/></p:ext></p:extLst>") +
-        // A shape without a text body, and a connector: no kind at all.
+        // A shape without a text body (an empty text frame all the same), and
+        // a connector: no kind at all.
         "<p:sp><p:nvSpPr><p:cNvPr id=\"30\" name=\"Bare shape\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr>"
         "<p:spPr><a:prstGeom prst=\"ellipse\"><a:avLst/></a:prstGeom></p:spPr></p:sp>"
         "<p:cxnSp><p:nvCxnSpPr><p:cNvPr id=\"31\" name=\"Connector\"/><p:cNvCxnSpPr/><p:nvPr/>"
@@ -318,7 +319,7 @@ TEST(ElementDescription, RowsOfEveryKind) {
         {"Empty alt", "Empty alt: contains " + img, "Empty alt: contains " + img},
         {"Messy alt", "Messy alt: contains " + img + " A cat", "Messy alt: contains " + img + " A cat"},
         {"Sound", "Sound: contains audio", "Sound: contains audio"},
-        {"Bare shape", "Bare shape: contains " + kNothing, "Bare shape: contains " + kNothing},
+        {"Bare shape", "Bare shape: ", "Bare shape: contains text"},
         {"Connector", "Connector: contains " + kNothing, "Connector: contains " + kNothing},
         {"Grouped", "Grouped: inside", "Grouped: contains text"},
     };

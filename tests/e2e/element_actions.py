@@ -1,0 +1,232 @@
+#!/usr/bin/python3
+"""The element actions on real decks, driven the way a screen-reader user
+drives them (AT-SPI and the keyboard), each saved with Ctrl+S and checked in
+the saved file:
+
+1. "Text.": the field's text replaced, "Save.": the shape holds the new lines.
+2. "Reposition Shape.": the left position typed as 2.5 inches.
+3. "Delete Shape." of an element that an animation plays.
+
+Every other shape stays as it was, and LibreOffice gives the saved decks the
+same number of pages as the originals.
+
+Usage: element_actions.py LAUNCHER CORPUS_DIR   (inside a session with the
+accessibility bus, on its own display). Exits 77 when the corpus is absent.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+import xml.etree.ElementTree as ET
+
+import pyatspi
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import screen_reader as sr  # noqa: E402
+from screen_reader import App, check, wait_for, KEY_DOWN, KEY_TAB  # noqa: E402
+
+KEY_MENU = 0xFF67
+SKIP = 77
+NS = {"p": "http://schemas.openxmlformats.org/presentationml/2006/main",
+      "a": "http://schemas.openxmlformats.org/drawingml/2006/main"}
+A = "{%s}" % NS["a"]
+SLIDE = "ppt/slides/slide1.xml"
+
+
+def shapes_of(deck):
+    """Name -> element of every p:sp / p:pic / p:graphicFrame of slide 1."""
+    with zipfile.ZipFile(deck) as z:
+        root = ET.fromstring(z.read(SLIDE))
+    out = {}
+    for el in root.iter():
+        if el.tag.split("}")[-1] in ("sp", "pic", "graphicFrame", "cxnSp"):
+            cnv = el.find("./*/p:cNvPr", NS)
+            if cnv is not None:
+                out[cnv.get("name")] = el
+    return out
+
+
+def canonical(el):
+    """A shape's XML without the empty run properties that listing adds."""
+    el = ET.fromstring(ET.tostring(el))
+    for parent in el.iter():
+        for c in list(parent):
+            if c.tag == A + "rPr" and not c.attrib and len(c) == 0:
+                parent.remove(c)
+    return ET.tostring(el)
+
+
+def paragraphs(el):
+    return ["".join(t.text or "" for t in p.iter(A + "t")) for p in el.iter(A + "p")]
+
+
+def others_unchanged(before, after, changed, what):
+    for name, el in before.items():
+        if name in changed:
+            continue
+        check(name in after and canonical(after[name]) == canonical(el),
+              "%s: %r is as it was" % (what, name))
+
+
+def pdf_pages(deck, work):
+    soffice = shutil.which("soffice")
+    if not soffice:
+        return None
+    out = os.path.join(work, "pdf")
+    os.makedirs(out, exist_ok=True)
+    profile = "file://" + os.path.join(work, "profile")
+    subprocess.run([soffice, "-env:UserInstallation=" + profile, "--headless", "--norestore",
+                    "--convert-to", "pdf", "--outdir", out, deck],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
+    pdf = os.path.join(out, os.path.splitext(os.path.basename(deck))[0] + ".pdf")
+    if not os.path.exists(pdf):
+        return -1
+    data = open(pdf, "rb").read()
+    os.remove(pdf)
+    return len(re.findall(rb"/Type\s*/Page(?!s)", data))
+
+
+def same_pages(original, saved, work):
+    want, got = pdf_pages(original, work), pdf_pages(saved, work)
+    if want is None:
+        print("note: no LibreOffice here; page counts not compared")
+        return
+    check(got == want and got > 0, "LibreOffice reads %s with %s pages (the original: %s)"
+          % (os.path.basename(saved), got, want))
+
+
+def to_element(app, name_prefix, rows):
+    """Tab from the slides list to the elements list, then Down to the row."""
+    app.key(KEY_TAB)
+    wait_for(lambda: (app.focused_name() or "").endswith(" of %d" % rows), 5)
+    for _ in range(30):
+        if (app.focused_name() or "").startswith(name_prefix):
+            break
+        app.key(KEY_DOWN)
+    name = app.focused_name() or ""
+    check(name.startswith(name_prefix), "the elements list reaches %r (got %r)" % (name_prefix, name))
+
+
+def choose(app, label):
+    """The context-menu key on the focused row, then the entry by its name."""
+    app.key(KEY_MENU)
+    item = app.wait_find(pyatspi.ROLE_MENU_ITEM, label, 5)
+    check(item is not None, "the element menu offers %r" % label)
+    if item is not None:
+        item.queryAction().doAction(0)
+    return item is not None
+
+
+def save_and_close(app):
+    back = app.wait_find(pyatspi.ROLE_PUSH_BUTTON, "Add Slide.", 5)
+    check(back is not None, "back in the presentation editor")
+    app.ctrl("s")
+    check(app.answer_box("Presentation Saved."), "Ctrl+S saves")
+    app.press(pyatspi.ROLE_PUSH_BUTTON, "Close.")
+    app.press(pyatspi.ROLE_PUSH_BUTTON, "Exit!")
+    check(app.wait_exit() == 0, "the program ends")
+
+
+def set_field(app, name, text):
+    field = app.wait_find(pyatspi.ROLE_TEXT, name, 5)
+    check(field is not None, "a text field named %r" % name)
+    if field is None:
+        return False
+    field.queryEditableText().setTextContents(text)
+    return True
+
+
+def session(launcher, home, original, copy_name, actions):
+    """A copy of the deck opened in the program, the actions done, Ctrl+S,
+    exit; returns the copy's path."""
+    deck = os.path.join(home, copy_name)
+    shutil.copy(original, deck)
+    app = App(launcher, home, [deck])
+    try:
+        actions(app)
+        save_and_close(app)
+    finally:
+        if app.proc.poll() is None:
+            app.proc.kill()
+    return deck
+
+
+def edit_text(launcher, corpus, home):
+    original = os.path.join(corpus, "poi-with_japanese.pptx")
+
+    def actions(app):
+        to_element(app, "Text Box 1: Here is a text box", 8)
+        if choose(app, "Text.") and set_field(app, "Shape Content.", "First new line\nSecond new line"):
+            app.press(pyatspi.ROLE_PUSH_BUTTON, "Save.")
+
+    deck = session(launcher, home, original, "text.pptx", actions)
+    after = shapes_of(deck)
+    lines = paragraphs(after.get("Text Box 1", ET.Element("x")))
+    check(lines == ["First new line", "Second new line"], "the saved shape holds the new lines: %r" % lines)
+    others_unchanged(shapes_of(original), after, {"Text Box 1"}, "after Text.")
+    same_pages(original, deck, home)
+
+
+def reposition(launcher, corpus, home):
+    original = os.path.join(corpus, "poi-with_japanese.pptx")
+
+    def actions(app):
+        to_element(app, "Subtitle 2: ", 8)
+        if choose(app, "Reposition Shape.") and set_field(app, "Left Position", "2.5"):
+            app.press(pyatspi.ROLE_PUSH_BUTTON, "Save.")
+            # A corner on another shape brings one warning before the move.
+            if wait_for(lambda: app.label_shown("This shape may overflow with others."), 1):
+                app.answer_box("This shape may overflow with others.")
+
+    deck = session(launcher, home, original, "moved.pptx", actions)
+    after = shapes_of(deck)
+    off = after["Subtitle 2"].find("p:spPr/a:xfrm/a:off", NS) if "Subtitle 2" in after else None
+    check(off is not None and off.get("x") == "2286000",
+          "the saved shape's left is 2,286,000 EMU (got %r)" % (off.get("x") if off is not None else None))
+    others_unchanged(shapes_of(original), after, {"Subtitle 2"}, "after Reposition Shape.")
+    same_pages(original, deck, home)
+
+
+def delete(launcher, corpus, home):
+    original = os.path.join(corpus, "poi-EmbeddedAudio.pptx")
+    with zipfile.ZipFile(original) as z:
+        check(b'spid="4"' in z.read(SLIDE), "the deck animates the shape to delete")
+
+    def actions(app):
+        to_element(app, "sample-3s.mp3: ", 1)
+        choose(app, "Delete Shape.")
+
+    deck = session(launcher, home, original, "deleted.pptx", actions)
+    with zipfile.ZipFile(deck) as z:
+        xml = z.read(SLIDE)
+    check(shapes_of(deck) == {}, "the saved slide has no shape left")
+    check(re.search(rb'spid="4"', xml) is None, "no animation or build entry names the deleted shape")
+    same_pages(original, deck, home)
+
+
+def main():
+    launcher, corpus = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    if not all(os.path.exists(os.path.join(corpus, d))
+               for d in ("poi-with_japanese.pptx", "poi-EmbeddedAudio.pptx")):
+        print("no corpus at %s; skipped" % corpus)
+        return SKIP
+    home = tempfile.mkdtemp(prefix="vp-e2e-elements-")
+    try:
+        for step in (edit_text, reposition, delete):
+            try:
+                step(launcher, corpus, home)
+            except Exception as e:  # one broken step must not hide the others
+                check(False, "%s failed: %s" % (step.__name__, e))
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    if sr.failures:
+        print("%d failure(s)" % len(sr.failures))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
