@@ -88,16 +88,6 @@ std::vector<Entry> entries(const pptx::Shape& shape) {
     return out;
 }
 
-std::string menu_label(const std::string& label) {
-    // "&" marks a mnemonic and a tab starts an accelerator in a menu label.
-    std::string out;
-    for (char c : label) {
-        if (c == '&') out += "&&";
-        else if (c == '\t') out += ' ';
-        else out += c;
-    }
-    return out;
-}
 
 LinkDecision decide_link(const std::string& address, const std::string& deck_folder) {
     if (address.empty() || address[0] == '-') return {LinkDecision::refuse, {}};
@@ -138,7 +128,7 @@ void Mywin::edit_element(wxEvent&) {
         return;
     }
     std::vector<wxString> labels;
-    for (const auto& entry : offered) labels.push_back(wxString::FromUTF8(element_menu::menu_label(entry.label)));
+    for (const auto& entry : offered) labels.push_back(wxString::FromUTF8(entry.label));
     const int chosen = choose_from_menu(labels);
     if (chosen >= 0 && static_cast<std::size_t>(chosen) < offered.size()) pm(offered[static_cast<std::size_t>(chosen)]);
 }

@@ -38,9 +38,6 @@ struct Entry {
 // so the document changes.
 std::vector<Entry> entries(const pptx::Shape& shape);
 
-// The label as a toolkit menu item must be given it to show it as it is.
-std::string menu_label(const std::string& label);
-
 // What following a link's address comes to.
 struct LinkDecision {
     enum Kind { open, ask, refuse } kind;

@@ -158,6 +158,16 @@ std::string float_text(double value) {
     return sign + out;
 }
 
+std::string menu_label(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&') out += "&&";
+        else if (c == '\t') out += ' ';
+        else out += c;
+    }
+    return out;
+}
+
 std::optional<double> parse_float(std::string_view text) {
     auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);

@@ -43,6 +43,10 @@ std::string float_text(double value);
 // Nothing for any other text.
 std::optional<double> parse_float(std::string_view text);
 
+// The label a toolkit menu item must be given to show `text` as it is ("&"
+// marks a mnemonic there and a tab starts an accelerator).
+std::string menu_label(const std::string& text);
+
 // Seconds as English words ("1 hour 1 minute and 1 second"). The fraction is
 // dropped; throws std::domain_error for an infinite or undefined number.
 std::string ttr(double seconds);

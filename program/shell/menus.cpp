@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #endif
 
+#include "shell/helpers.h"
 #include "shell/mywin.h"
 
 #ifdef __WXGTK__
@@ -46,7 +47,7 @@ int Mywin::choose_from_menu(const std::vector<wxString>& labels) {
         const int id = wxWindow::NewControlId();
         ids.push_back(id);
         Bind(wxEVT_MENU, on_choice, id);
-        menu.Append(id, label);
+        menu.Append(id, wxString::FromUTF8(menu_label(label.utf8_string())));
     }
     popup_menu(&menu);
     // The command has been delivered when the popup returns. A binding left

@@ -72,7 +72,7 @@ public:
     // Pops a menu up over the window and returns when it has closed (every
     // context menu goes through here).
     void popup_menu(wxMenu* menu);
-    // A menu of these labels with fresh ids: the index of the entry chosen,
+    // A menu of these labels, shown as they are, with fresh ids: the index of the entry chosen,
     // -1 when none. Its bindings and ids are released before it returns, so
     // the caller acts on the choice after the menu has closed.
     int choose_from_menu(const std::vector<wxString>& labels);

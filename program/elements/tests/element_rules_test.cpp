@@ -128,12 +128,6 @@ TEST(ElementEntries, PositioningSoundsHearGroupMembersWhereTheyLie) {
     EXPECT_EQ(shapes[0].box->height, 1828800);
 }
 
-TEST(ElementEntries, MenuLabelsShowAmpersandsAndTabsAsText) {
-    EXPECT_EQ(element_menu::menu_label("External link to http://x/?a=1&b=2"), "External link to http://x/?a=1&&b=2");
-    EXPECT_EQ(element_menu::menu_label("a\tb&&c"), "a b&&&&c");
-    EXPECT_EQ(element_menu::menu_label("Text."), "Text.");
-}
-
 TEST(Links, AnAddressOpensIsAskedAboutOrIsRefused) {
     using K = element_menu::LinkDecision;
     const std::string folder = "/decks/talks";

@@ -103,6 +103,12 @@ TEST(FloatText, ShortestRoundTripPythonStyle) {
     EXPECT_EQ(float_text(std::nan("")), "nan");
 }
 
+TEST(MenuLabel, ShowsAmpersandsAndTabsAsText) {
+    EXPECT_EQ(menu_label("External link to http://x/?a=1&b=2"), "External link to http://x/?a=1&&b=2");
+    EXPECT_EQ(menu_label("a\tb&&c"), "a b&&&&c");
+    EXPECT_EQ(menu_label("Text."), "Text.");
+}
+
 TEST(ParseFloat, ReadsWhatPythonReads) {
     const double inf = std::numeric_limits<double>::infinity();
     const std::pair<const char*, double> numbers[] = {

@@ -51,10 +51,9 @@ def run(launcher, table_deck, home):
         # The element menu, "Table." chosen by name.
         app.key(KEY_RETURN)
         item = app.wait_find(pyatspi.ROLE_MENU_ITEM, "Table.", 5)
-        if item is None:  # a build whose element menu has no editors yet
+        if item is None:
             offered = [a.name for a in walk(app.app) if a.getRole() == pyatspi.ROLE_MENU_ITEM]
-            print("SKIP the element menu offers no \"Table.\" (it offers %r)" % offered, flush=True)
-            return SKIPPED
+            return fail("the element menu offers no \"Table.\" (it offers %r)" % offered)
         item.queryAction().doAction(0)
 
         grid = wait_for(lambda: focused_with(app, "Table.", "1 1: Item"), 8)
