@@ -5,3 +5,21 @@ set(_chart_tests ${CMAKE_CURRENT_SOURCE_DIR})
 add_executable(chart_model_test ${_chart_tests}/chart_model_test.cpp)
 target_link_libraries(chart_model_test PRIVATE program GTest::gtest_main)
 gtest_discover_tests(chart_model_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+
+# The screens in a real window under Xvfb.
+add_executable(chart_gui_test ${_chart_tests}/chart_gui_test.cpp)
+target_include_directories(chart_gui_test PRIVATE ${_chart_tests})
+# The shared fixture is not ours to change: no warnings from it here.
+target_include_directories(chart_gui_test SYSTEM PRIVATE ${CMAKE_SOURCE_DIR}/program/slides/tests)
+target_link_libraries(chart_gui_test PRIVATE program vpguitest PkgConfig::GTK3 PkgConfig::LIBZIP pugixml::pugixml)
+vandrel_add_gui_test(chart_gui COMMAND $<TARGET_FILE:chart_gui_test>)
+set_tests_properties(chart_gui PROPERTIES TIMEOUT 180 ENVIRONMENT "ALSOFT_DRIVERS=null")
+
+# Whole flows ending in decks that LibreOffice reads back (one soffice at a time).
+add_executable(chart_flow_test ${_chart_tests}/chart_flow_test.cpp)
+target_include_directories(chart_flow_test PRIVATE ${_chart_tests})
+target_include_directories(chart_flow_test SYSTEM PRIVATE ${CMAKE_SOURCE_DIR}/program/slides/tests)
+target_link_libraries(chart_flow_test PRIVATE program vpguitest PkgConfig::GTK3 PkgConfig::LIBZIP pugixml::pugixml)
+target_compile_definitions(chart_flow_test PRIVATE VANDREL_CORPUS="${CMAKE_SOURCE_DIR}/../shared/corpus")
+vandrel_add_gui_test(chart_flow COMMAND $<TARGET_FILE:chart_flow_test>)
+set_tests_properties(chart_flow PROPERTIES TIMEOUT 300 RESOURCE_LOCK soffice ENVIRONMENT "ALSOFT_DRIVERS=null")
