@@ -23,3 +23,8 @@ target_link_libraries(chart_flow_test PRIVATE program vpguitest PkgConfig::GTK3 
 target_compile_definitions(chart_flow_test PRIVATE VANDREL_CORPUS="${CMAKE_SOURCE_DIR}/../shared/corpus")
 vandrel_add_gui_test(chart_flow COMMAND $<TARGET_FILE:chart_flow_test>)
 set_tests_properties(chart_flow PROPERTIES TIMEOUT 300 RESOURCE_LOCK soffice ENVIRONMENT "ALSOFT_DRIVERS=null")
+
+# Out of process, through the accessibility bus, as a screen reader drives it.
+vandrel_add_gui_test(chart_atspi ATSPI COMMAND /usr/bin/python3 ${_chart_tests}/chart_atspi.py
+  $<TARGET_FILE:vandrel-presentation> $<TARGET_FILE:e2e_make_deck> ${CMAKE_SOURCE_DIR}/tests/e2e)
+set_tests_properties(chart_atspi PROPERTIES TIMEOUT 240 RESOURCE_LOCK soffice ENVIRONMENT "ALSOFT_DRIVERS=null")
