@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-extern "C" APPSTATE_API AppState vandrel_appstate{};
+extern "C" {
+APPSTATE_API AppState vandrel_appstate{};
+}
 
 std::string default_temp_folder() {
     namespace fs = std::filesystem;
@@ -21,6 +23,13 @@ std::string default_temp_folder() {
         root = fs::temp_directory_path();
     return (root / "vandrel-presentation").string();
 #endif
+}
+
+void make_default_temp_parents() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path parent = fs::path(default_temp_folder()).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
 }
 
 AppState::AppState()

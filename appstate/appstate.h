@@ -45,3 +45,8 @@ inline AppState& g = vandrel_appstate;
 // The program's own cache folder (created on demand by the caller), used as the
 // default temp folder: ~/.cache/vandrel-presentation on Linux.
 APPSTATE_API std::string default_temp_folder();
+
+// Creates the folders above the default temp folder, which a first run may
+// not find (~/.cache, %LOCALAPPDATA%\Vandrel Presentation), so that start-up
+// can create the folder itself. Failures are ignored.
+APPSTATE_API void make_default_temp_parents();

@@ -139,6 +139,10 @@ std::string relative_ref(const std::string& from_part, const std::string& to_par
 std::int64_t parse_i64(const char* s, const char* what);
 std::int64_t parse_coord(pugi::xml_attribute a, const char* what, bool positive);
 void check_utf8(const std::string& s);
+// The id for a new shape on the slide that holds `any`.
+std::uint32_t next_shape_id(pugi::xml_node any);
+// "<tag><a:off .../><a:ext .../></tag>" for a new shape; throws when out of range.
+std::string xfrm_xml(const char* tag, Length l, Length t, Length w, Length h);
 std::string lower(std::string s);
 
 // Relationship type URIs of the transitional vocabulary, used for new relationships.

@@ -705,6 +705,25 @@ static bool stored_uncompressed(const std::string& ext) {
     return packed.count(ext) > 0;
 }
 
+// The temp file of a save to `target` is named ".<name>.saving-XXXXXX" (six
+// letters or digits). A save killed before its rename leaves one behind; the
+// next good save to the same target takes such files away, and nothing else.
+static void remove_killed_saves(const fs::path& dir, const fs::path& target) {
+    const std::string prefix = "." + target.filename().string() + ".saving-";
+    std::error_code ec;
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                         [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }))
+            continue;
+        std::error_code e2;
+        if (fs::symlink_status(it->path(), e2).type() == fs::file_type::regular) found.push_back(it->path());
+    }
+    for (const fs::path& f : found) fs::remove(f, ec);
+}
+
 void Package::save(const std::string& path) {
     std::lock_guard lock(mu);
     fs::path target = fs::path(path);
@@ -823,6 +842,11 @@ void Package::save(const std::string& path) {
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
+    }
+    try {
+        remove_killed_saves(dir, target);
+    } catch (...) {
+        // the save itself has succeeded
     }
     if (ct_dirty) {
         // The written content types become the package's own.

@@ -58,6 +58,43 @@ std::vector<pugi::xml_node> section_lists(pugi::xml_node root) {
     return v;
 }
 
+// After every change each section list names every slide once, in slide
+// order: PowerPoint takes a list that misses slides for damage. A slide it
+// does not name (one just added, or `rejoin`, one just moved) joins the
+// section of the slide before it, the first section when it leads; ids of
+// slides that are gone, and repeats, are dropped. A slide named in an earlier
+// section than the slide before it joins that one's section.
+void sync_sections(Package& pkg, std::uint32_t rejoin = 0) {
+    for (auto sl : section_lists(pres_root(pkg))) {
+        auto sections = children(sl, "section");
+        if (sections.empty()) continue;
+        std::unordered_map<std::uint32_t, std::size_t> section_of;
+        for (std::size_t i = 0; i < sections.size(); ++i)
+            for (auto l : children(sections[i], "sldIdLst"))
+                for (auto x : children(l, "sldId"))
+                    if (auto id = x.attribute("id").as_uint(); id != rejoin) section_of.emplace(id, i);
+        std::vector<std::vector<std::uint32_t>> want(sections.size());
+        std::size_t current = 0;
+        for (const SlidePart* s : pkg.slides) {
+            if (auto it = section_of.find(s->id); it != section_of.end()) current = std::max(current, it->second);
+            want[current].push_back(s->id);
+        }
+        std::string pre(prefix_of(sl.name()));
+        if (!pre.empty()) pre += ":";
+        for (std::size_t i = 0; i < sections.size(); ++i) {
+            auto lists = children(sections[i], "sldIdLst");
+            std::vector<std::uint32_t> have;
+            for (auto l : lists)
+                for (auto x : children(l, "sldId")) have.push_back(x.attribute("id").as_uint());
+            if (lists.size() == 1 && have == want[i]) continue;
+            for (std::size_t k = 1; k < lists.size(); ++k) sections[i].remove_child(lists[k]);
+            auto lst = lists.empty() ? sections[i].prepend_child((pre + "sldIdLst").c_str()) : lists[0];
+            while (lst.first_child()) lst.remove_child(lst.first_child());
+            for (auto id : want[i]) lst.append_child((pre + "sldId").c_str()).append_attribute("id") = id;
+        }
+    }
+}
+
 pugi::xml_node sldIdLst(Package& pkg, bool create) {
     auto root = pres_root(pkg);
     auto l = child(root, "sldIdLst");
@@ -312,6 +349,7 @@ Slide Slides::add_slide(const SlideLayout& layout) {
     pkg.slide_of_part[part] = s.get();
     pkg.slides.push_back(s.get());
     pkg.slide_store.push_back(std::move(s));
+    sync_sections(pkg);
     return Slide{pkg.slides.back()};
 }
 
@@ -323,16 +361,12 @@ void Presentation::delete_slide(const Slide& slide) {
     std::set<Part*> before = reachable(pkg, nullptr);
 
     auto root = pres_root(pkg);
-    // Its entry in the slide list, sections and custom shows, and the relationship itself.
+    // Its entry in the slide list and custom shows, and the relationship itself
+    // (the sections follow below).
     std::vector<std::string> rids;
     for (auto& r : pkg.rels(pkg.pres).list)
         if (pkg.target(pkg.pres, r) == s->part) rids.push_back(r.id);
     if (auto e = sldId_of(pkg, s)) e.parent().remove_child(e);
-    for (auto sl : section_lists(root))
-        for (auto sec : children(sl, "section"))
-            for (auto lst : children(sec, "sldIdLst"))
-                for (auto e : children(lst, "sldId"))
-                    if (e.attribute("id").as_uint() == s->id) lst.remove_child(e);
     for (auto show : children(child(root, "custShowLst"), "custShow"))
         for (auto lst : children(show, "sldLst"))
             for (auto e : children(lst, "sld"))
@@ -362,6 +396,7 @@ void Presentation::delete_slide(const Slide& slide) {
     s->deleted = true;
     pkg.slides.erase(it);
     pkg.slide_of_part.erase(s->part);
+    sync_sections(pkg);
 }
 
 void Presentation::move_slide(const Slide& slide, std::size_t position) {
@@ -382,27 +417,8 @@ void Presentation::move_slide(const Slide& slide, std::size_t position) {
     } else
         lst.append_move(e);
 
-    // Sections follow the slide order: the moved slide joins the section of the
-    // slide now before it (the first section when it leads).
-    for (auto sl : section_lists(pres_root(pkg))) {
-        pugi::xml_node moved;
-        for (auto sec : children(sl, "section"))
-            for (auto l : children(sec, "sldIdLst"))
-                for (auto x : children(l, "sldId"))
-                    if (x.attribute("id").as_uint() == s->id) moved = x;
-        if (!moved) continue;
-        std::uint32_t prev = position > 0 ? pkg.slides[position - 1]->id : 0;
-        pugi::xml_node anchor;
-        for (auto sec : children(sl, "section"))
-            for (auto l : children(sec, "sldIdLst"))
-                for (auto x : children(l, "sldId"))
-                    if (prev && x.attribute("id").as_uint() == prev) anchor = x;
-        if (anchor) anchor.parent().insert_move_after(moved, anchor);
-        else {
-            auto first = child(child(sl, "section"), "sldIdLst");
-            if (first) first.prepend_move(moved);
-        }
-    }
+    // The moved slide joins the section of the slide now before it.
+    sync_sections(pkg, s->id);
     pkg.mark_dirty(pkg.pres);
 }
 

@@ -648,7 +648,7 @@ std::vector<Shape> ShapeTree::all() const {
     return out;
 }
 
-namespace {
+namespace detail {
 
 std::uint32_t next_shape_id(pugi::xml_node any) {
     std::uint64_t max = 0;
@@ -686,6 +686,10 @@ std::string xfrm_xml(const char* tag, Length l, Length t, Length w, Length h) {
     return std::string("<") + tag + "><a:off x=\"" + std::to_string(l.emu()) + "\" y=\"" + std::to_string(t.emu()) +
            "\"/><a:ext cx=\"" + std::to_string(w.emu()) + "\" cy=\"" + std::to_string(h.emu()) + "\"/></" + tag + ">";
 }
+
+}  // namespace detail
+
+namespace {
 
 const std::pair<const char*, const char*> PRESET_NAMES[] = {
     {"rect", "Rectangle"},         {"roundRect", "Rounded Rectangle"}, {"ellipse", "Oval"},

@@ -1,12 +1,19 @@
 // The document layer through its public interface, on real files written and read back.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <random>
 #include <set>
 
 #include "internal.h"
 #include "pptx/geometry.h"
 #include "pptx/pptx.h"
+#include "sections.h"
 #include "support.h"
 
 using namespace testsupport;
@@ -55,9 +62,11 @@ TEST(NewDocument, TemplateHasTheUsualLayoutsAndATitleSlide) {
     q.save(tmp / "all.pptx");
     auto m = zip_members(tmp / "all.pptx");
     const std::string& ct = m["[Content_Types].xml"];
-    for (auto& [name, data] : m)
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0 && name != "[Content_Types].xml")
+    for (auto& [name, data] : m) {
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0 && name != "[Content_Types].xml") {
             EXPECT_NE(ct.find("PartName=\"/" + name + "\""), std::string::npos) << name;
+        }
+    }
     EXPECT_EQ(pptx::Presentation(tmp / "all.pptx").slides().size(), 12u);
 }
 
@@ -176,9 +185,11 @@ TEST(Slides, DeletingASlideTakesWhatOnlyItUsed) {
     EXPECT_EQ(tb.text(), "go");
     auto r = tb.text_frame().paragraphs()[0].runs()[0];
     EXPECT_EQ(pptx::ActionSetting(r.get_or_add_rPr(), tb).action(), pptx::PP_ACTION::NONE);
-    for (auto& [name, data] : m)
-        if (name.find(".rels") != std::string::npos)
-            for (std::size_t i = 0; i < q.slides().size(); ++i) EXPECT_EQ(data.find("slide2.xml\""), std::string::npos) << name;
+    for (auto& [name, data] : m) {
+        if (name.find(".rels") != std::string::npos) {
+            EXPECT_EQ(data.find("slide2.xml\""), std::string::npos) << name;
+        }
+    }
 }
 
 TEST(Slides, MovingKeepsSectionsInSlideOrder) {
@@ -191,6 +202,72 @@ TEST(Slides, MovingKeepsSectionsInSlideOrder) {
     auto second = pres.find("name=\"Second\"");
     ASSERT_NE(second, std::string::npos);
     EXPECT_GT(pres.find("p14:sldId id=\"" + std::to_string(first) + "\""), second);
+}
+
+// Every change leaves the sections listing each slide once, in slide order.
+TEST(Slides, SectionsFollowAddMoveAndDelete) {
+    using Op = std::function<void(pptx::Presentation&)>;
+    auto add = [](pptx::Presentation& p) { p.slides().add_slide(p.slide_layouts()[6]).set_name("new"); };
+    auto move = [](const std::string& name, std::size_t to) {
+        return [name, to](pptx::Presentation& p) {
+            for (std::size_t i = 0; i < p.slides().size(); ++i)
+                if (p.slides()[i].name() == name) return p.move_slide(p.slides()[i], to);
+            FAIL() << "no slide " << name;
+        };
+    };
+    auto del = [](const std::string& name) {
+        return [name](pptx::Presentation& p) {
+            for (std::size_t i = 0; i < p.slides().size(); ++i)
+                if (p.slides()[i].name() == name) return p.delete_slide(p.slides()[i]);
+            FAIL() << "no slide " << name;
+        };
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> slides;
+        std::string before;
+        std::vector<Op> ops;
+        std::string after;
+    };
+    const std::vector<std::string> abcd{"a", "b", "c", "d"};
+    const Case cases[] = {
+        {"add at the end", abcd, "a b|c d", {add}, "a b|c d new"},
+        {"add after a middle section", {"a", "b"}, "a|b|", {add}, "a|b new|"},
+        {"add to a deck without slides", {}, "|", {add}, "new|"},
+        {"add after every slide was deleted", {"a", "b"}, "a|b", {del("a"), del("b"), add}, "new|"},
+        {"move to the front", abcd, "a b|c d", {move("d", 0)}, "d a b|c"},
+        {"move into another section", abcd, "a b|c d", {move("a", 2)}, "b|c a d"},
+        {"move the only slide of the first section to place 3", abcd, "a|b c d", {move("a", 2)}, "|b c a d"},
+        {"move a leading slide back to the front", abcd, "a|b c d", {move("c", 0)}, "c a|b d"},
+        {"move past the end", abcd, "a b|c d", {move("a", 99)}, "b|c d a"},
+        {"move within a section", abcd, "a b c|d", {move("c", 0)}, "c a b|d"},
+        {"delete", abcd, "a b|c d", {del("c")}, "a b|d"},
+        {"delete the only slide of a section", abcd, "a|b c d", {del("a")}, "|b c d"},
+        // Lists that did not match the slides are mended by the next change.
+        {"a slide missing, one out of order, a stray id", abcd, "a x|d c", {add}, "a b|c d new"},
+        {"a slide listed twice", abcd, "a b c|c d", {add}, "a b c|d new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        const std::string path = tmp / "sections.pptx";
+        {
+            pptx::Presentation p;
+            for (const auto& n : c.slides) p.slides().add_slide(p.slide_layouts()[6]).set_name(n);
+            p.save(path);
+        }
+        decktest::write_sections(path, c.before);
+        std::string stored = c.before;
+        if (auto x = stored.find('x'); x != std::string::npos) stored.replace(x, 1, "#99999");
+        ASSERT_EQ(decktest::sections(path), stored);
+        {
+            pptx::Presentation p(path);
+            for (const Op& op : c.ops) op(p);
+            p.save(path);
+        }
+        EXPECT_EQ(decktest::sections(path), c.after);
+        EXPECT_EQ(decktest::flat(c.after), decktest::slide_order(path));
+    }
 }
 
 TEST(Text, ParagraphsRunsAndBreaks) {
@@ -472,6 +549,91 @@ TEST(Saving, AFailedSaveLeavesTheTargetAsItWas) {
     std::size_t files = 0;
     for (auto& e : fs::directory_iterator(tmp.path)) files += e.is_regular_file();
     EXPECT_EQ(files, 1u);
+}
+
+// Saves killed with SIGKILL at several moments leave the target as it was;
+// the next save takes their temp files away, and only those.
+TEST(Saving, KilledSavesLeaveTheTargetAndTheNextSaveTidiesUp) {
+    TempDir tmp;
+    const std::string target = tmp / "deck.pptx";
+    pptx::Presentation p;
+    p.slides().add_slide(p.slide_layouts()[0]);
+    p.save(target);
+    std::string as_it_was = read_file(target);
+    // A large part that does not compress keeps each save busy long enough to be caught.
+    std::string noise(24u << 20, '\0');
+    std::mt19937_64 rng(7);
+    for (std::size_t i = 0; i + 8 <= noise.size(); i += 8) {
+        const std::uint64_t v = rng();
+        std::memcpy(&noise[i], &v, 8);
+    }
+    p.package().add_part("ppt/media/noise.bin", "application/octet-stream", std::move(noise));
+    p.slides().add_slide(p.slide_layouts()[1]);
+
+    const std::string prefix = ".deck.pptx.saving-";
+    auto temps = [&] {
+        std::set<std::string> v;
+        for (auto& e : fs::directory_iterator(tmp.path))
+            if (e.path().filename().string().rfind(prefix, 0) == 0) v.insert(e.path().filename().string());
+        return v;
+    };
+    // Others that look alike stay: another target's, other lengths, no dot, a folder.
+    const std::vector<std::string> decoys{".other.pptx.saving-AbC123", ".deck.pptx.saving-AbC12",
+                                          ".deck.pptx.saving-AbC1234", "deck.pptx.saving-AbC123",
+                                          ".deck.pptx.saving-Ab_123"};
+    for (const auto& d : decoys) write_file(tmp.path / d, "x");
+    fs::create_directory(tmp.path / ".deck.pptx.saving-Dir123");
+    const auto decoy_temps = temps();
+
+    enum Moment { at_once, temp_made, temp_written };
+    int left_behind = 0;
+    for (Moment moment : {at_once, temp_made, temp_written}) {
+        bool killed = false;
+        for (int attempt = 0; attempt < 5 && !killed; ++attempt) {
+            SCOPED_TRACE("moment " + std::to_string(moment) + ", attempt " + std::to_string(attempt));
+            const auto before = temps();
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                try {
+                    p.save(target);
+                } catch (...) {
+                }
+                ::_exit(0);
+            }
+            std::string own;  // the child's temp file
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (moment != at_once && std::chrono::steady_clock::now() < deadline) {
+                for (const auto& t : temps())
+                    if (!before.count(t)) own = t;
+                std::error_code ec;
+                if (!own.empty() && (moment == temp_made || fs::file_size(tmp.path / own, ec) > 0)) break;
+                if (::waitpid(child, nullptr, WNOHANG) == child) break;  // the save ended first
+            }
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            for (const auto& t : temps())
+                if (!before.count(t)) own = t;
+            const bool debris = !own.empty() && fs::exists(tmp.path / own);
+            if (debris) {
+                ++left_behind;
+                EXPECT_EQ(read_file(target), as_it_was) << "a temp file stayed, yet the target changed";
+            }
+            EXPECT_NO_THROW(pptx::Presentation{target}) << "the target must always open";
+            as_it_was = read_file(target);  // a save that got through to its rename replaced it whole
+        }
+        EXPECT_TRUE(killed) << "moment " << moment << " was never caught";
+    }
+    ASSERT_GE(left_behind, 1) << "no killed save left a temp file: nothing was tested";
+    EXPECT_EQ(temps().size(), decoy_temps.size() + static_cast<std::size_t>(left_behind));
+
+    p.save(target);
+    EXPECT_EQ(temps(), decoy_temps) << "the next save leaves only the look-alikes";
+    for (const auto& d : decoys) EXPECT_TRUE(fs::exists(tmp.path / d)) << d;
+    EXPECT_TRUE(fs::is_directory(tmp.path / ".deck.pptx.saving-Dir123"));
+    EXPECT_EQ(pptx::Presentation(target).slides().size(), 2u);
 }
 
 TEST(Saving, AReadOnlyFolderLeavesTheTargetAsItWas) {

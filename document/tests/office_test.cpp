@@ -6,6 +6,7 @@
 #include "internal.h"
 #include "pptx/geometry.h"
 #include "pptx/pptx.h"
+#include "sections.h"
 #include "support.h"
 
 using namespace testsupport;
@@ -83,6 +84,39 @@ TEST(LibreOffice, OpensNewEditedAndRoundTrippedDecks) {
         }
         EXPECT_EQ(convert(tmp, out), shown) << deck;
     }
+}
+
+// Sections kept in step with added, moved and deleted slides, in a deck that
+// had slides and in one whose every slide had gone.
+TEST(LibreOffice, OpensDecksWithSectionsAfterSlideChanges) {
+    TempDir tmp;
+    const std::string full = tmp / "sections.pptx", emptied = tmp / "emptied.pptx";
+    for (const auto& [path, names] : {std::pair{full, std::vector<std::string>{"a", "b", "c", "d"}},
+                                      std::pair{emptied, std::vector<std::string>{"a"}}}) {
+        pptx::Presentation p;
+        for (const auto& n : names) p.slides().add_slide(p.slide_layouts()[1]).set_name(n);
+        p.save(path);
+    }
+    decktest::write_sections(full, "a b|c d");
+    decktest::write_sections(emptied, "a|");
+    {
+        pptx::Presentation p(full);
+        p.slides().add_slide(p.slide_layouts()[1]).set_name("e");
+        p.move_slide(p.slides()[3], 0);   // d to the front
+        p.move_slide(p.slides()[1], 99);  // a past the end
+        p.delete_slide(p.slides()[1]);    // b
+        p.save(full);
+    }
+    {
+        pptx::Presentation p(emptied);
+        p.delete_slide(p.slides()[0]);
+        p.slides().add_slide(p.slide_layouts()[1]).set_name("new");
+        p.save(emptied);
+    }
+    EXPECT_EQ(decktest::sections(full), "d|c e a");
+    EXPECT_EQ(decktest::sections(emptied), "new|");
+    EXPECT_EQ(convert(tmp, full), 4);
+    EXPECT_EQ(convert(tmp, emptied), 1);
 }
 
 }  // namespace

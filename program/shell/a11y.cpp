@@ -120,6 +120,7 @@ void track_rows(wxListCtrl* list) {
         event.Skip();
         announce_row(list);
     });
+    set_role(list, Role::list);
     announce_row(list);
 #else
     (void)list;

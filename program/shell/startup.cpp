@@ -22,6 +22,9 @@ void choose_temp_folder() {
         g.temppath = "temp";
     } else {
         g.portable = 0;
+        // Only the folder's last level is made at start-up; our own default
+        // may lack its parents on a first run.
+        if (g.temppath == default_temp_folder()) make_default_temp_parents();
     }
 }
 

@@ -7,7 +7,8 @@
 namespace startup {
 
 // Portable mode when an entry "temp" (file or folder) exists in the working
-// directory: sets portable and temppath of g.
+// directory: sets portable and temppath of g. Otherwise, when temppath is the
+// shared state's default, makes the folders above it.
 void choose_temp_folder();
 
 // Creates the folder's last level when it is missing; failures are ignored.

@@ -218,6 +218,9 @@ void Mywin::insert_slide(wxListEvent& event) {
     g.prs->slides().add_slide(layout);
     const long rows = slides->GetItemCount();
     slides->InsertItem(rows, wxString::Format("Slide %ld", rows + 1));
+    // The first slide of an empty deck becomes the current one, so that the
+    // elements list describes it.
+    if (rows == 0) focus_and_select_slide(0);
     destroy_slot(panel2);
     showpanel(panel);
     install_editor_keys();

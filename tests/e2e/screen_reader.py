@@ -2,7 +2,8 @@
 """Runs the real program and reads it as a screen reader does (AT-SPI).
 
 1. Opens a deck given on the command line and walks the slides list with the
-   arrow keys, checking the name announced for the focused row.
+   arrow keys, checking the role and the name announced for the focused row,
+   and opens the slide menu from the keyboard.
 2. Starts with a file that is no deck: the error box, then the start screen.
 3. Changes both settings on the settings screen, exits, starts again and
    finds them as they were left (and in settings.dat).
@@ -24,7 +25,7 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 import pyatspi  # noqa: E402
 
-KEY_DOWN, KEY_UP, KEY_TAB = 0xFF54, 0xFF52, 0xFF09
+KEY_DOWN, KEY_UP, KEY_TAB, KEY_MENU, KEY_ESCAPE = 0xFF54, 0xFF52, 0xFF09, 0xFF67, 0xFF1B
 CONTROL_L_KEYCODE = 37
 failures = []
 
@@ -112,6 +113,19 @@ class App:
         a = self.focused()
         return a.name if a is not None else None
 
+    def focused_role(self):
+        a = self.focused()
+        return a.getRole() if a is not None else None
+
+    def open_menu(self):
+        for a in walk(self.app):
+            try:
+                if a.getRole() == pyatspi.ROLE_MENU and a.childCount and a.getState().contains(pyatspi.STATE_SHOWING):
+                    return a
+            except Exception:
+                pass
+        return None
+
     def press(self, role, name):
         a = self.wait_find(role, name)
         if a is None:
@@ -163,6 +177,17 @@ class App:
             raise RuntimeError("the program did not end")
 
 
+def selected_item(menu):
+    """The entry of an open menu that is selected, as a screen reader asks for it."""
+    sel = menu.querySelection()
+    if sel.nSelectedChildren < 1:
+        return None
+    item = sel.getSelectedChild(0)
+    if item is None or not item.getState().contains(pyatspi.STATE_SELECTED):
+        return None
+    return item
+
+
 def walk_slides(launcher, make_deck, home):
     deck = os.path.join(home, "deck.pptx")
     subprocess.check_call([make_deck, deck, "Agenda", "", "Results"])
@@ -171,6 +196,8 @@ def walk_slides(launcher, make_deck, home):
         expected = ["Agenda, 1 of 3", "Slide 2, 2 of 3", "Results, 3 of 3"]
         got = wait_for(lambda: app.focused_name() == expected[0] and expected[0], 10)
         check(got == expected[0], "editor opens on the first slide: %r" % app.focused_name())
+        check(app.focused_role() == pyatspi.ROLE_LIST, "the slides list is heard as a list (role %r)"
+              % (app.focused().getRoleName() if app.focused() else None))
         for i in (1, 2):
             app.key(KEY_DOWN)
             name = wait_for(lambda: app.focused_name() if app.focused_name() == expected[i] else None, 5)
@@ -180,11 +207,26 @@ def walk_slides(launcher, make_deck, home):
         app.key(KEY_UP)
         name = wait_for(lambda: app.focused_name() if app.focused_name() == expected[1] else None, 5)
         check(name == expected[1], "Up reads %r (got %r)" % (expected[1], app.focused_name()))
+        # The slide menu opened from the keyboard starts on its first entry.
+        app.key(KEY_MENU)
+        menu = wait_for(app.open_menu, 5)
+        check(menu is not None, "the Menu key opens the slide menu")
+        if menu is not None:
+            item = wait_for(lambda: selected_item(menu), 5)
+            check(item is not None and item.getRole() == pyatspi.ROLE_MENU_ITEM and item.name == "Add shape."
+                  and menu.getChildAtIndex(0).name == "Add shape.",
+                  "the menu opens with its first entry selected (got %r)" % (item.name if item else None))
+            app.key(KEY_ESCAPE)
+            check(wait_for(lambda: app.open_menu() is None, 5), "Escape closes the menu")
+        name = wait_for(lambda: app.focused_name() if app.focused_name() == expected[1] else None, 5)
+        check(name == expected[1], "the slides list has the focus again on %r (got %r)"
+              % (expected[1], app.focused_name()))
         # Tab to the elements list: it describes the slide now focused.
         app.key(KEY_TAB)
         name = wait_for(lambda: app.focused_name() if "Title of slide 2" in (app.focused_name() or "") else None, 5)
         check(name is not None and name.endswith(", 1 of 2") and ": Title of slide 2" in name,
               "elements list reads the second slide's first element (got %r)" % app.focused_name())
+        check(app.focused_role() == pyatspi.ROLE_LIST, "the elements list is heard as a list")
         # The editor's own keys: Ctrl+S saves, Ctrl+A opens the layout chooser,
         # and both still work after coming back from the chooser.
         app.ctrl("s")
@@ -194,6 +236,7 @@ def walk_slides(launcher, make_deck, home):
                            re.search(r", 1 of \d+$", app.focused_name() or "") and app.focused_name(), 5)
         check(bool(chooser), "Ctrl+A opens the slide-layout chooser on its first layout (got %r)"
               % app.focused_name())
+        check(app.focused_role() == pyatspi.ROLE_LIST, "the layout list is heard as a list")
         app.press(pyatspi.ROLE_PUSH_BUTTON, "Close.")
         wait_for(lambda: app.find(pyatspi.ROLE_PUSH_BUTTON, "Add Slide."), 5)
         app.ctrl("s")

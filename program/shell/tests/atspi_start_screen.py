@@ -127,6 +127,7 @@ try:
         lst = lst[0]
         print("volume list:", lst.getRoleName(), repr(lst.name), flush=True)
         check(lst.name == "30, 3 of 10", "volume list announces its row: %r" % lst.name)
+        check(lst.getRole() == pyatspi.ROLE_LIST, "the volume list is heard as a list: %r" % lst.getRoleName())
         check(lst.getState().contains(pyatspi.STATE_FOCUSABLE), "volume list can take the focus")
         # Move the row with the keyboard: pointer over the window, focus in the list.
         ext = lst.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
@@ -155,48 +156,48 @@ finally:
         proc.kill()
         proc.wait()
 
+def start_and_exit(work, what, while_up=None):
+    """Runs the program in `work` (also its home) until its start screen is
+    up, then leaves it with Exit!."""
+    proc = start(work, work)
+    try:
+        app = wait_for(lambda: app_of(proc.pid) if start_buttons(app_of(proc.pid)) == START else None)
+        check(app is not None, "%s shows the start screen" % what)
+        if app is not None:
+            if while_up:
+                while_up(app)
+            press([b for b in controls(app, pyatspi.ROLE_PUSH_BUTTON) if b.name == "Exit!"][0])
+        rc = proc.wait(timeout=15)
+        check(rc == 0, "%s ends normally: %r" % (what, rc))
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
 # ---- run 2: not portable; the default folder is created and used ----
 work2 = tempfile.mkdtemp(prefix="vp-atspi-")
 os.mkdir(os.path.join(work2, ".cache"))
-proc = start(work2, work2)
-try:
-    app = wait_for(lambda: app_of(proc.pid) if start_buttons(app_of(proc.pid)) == START else None)
-    check(app is not None, "run 2 shows the start screen")
-    check(os.path.isdir(os.path.join(work2, ".cache", "vandrel-presentation")), "default temp folder created")
-    if app is not None:
-        frame = frame_of(app)
-        # closing the window runs the same exit
-        exitb = [b for b in controls(app, pyatspi.ROLE_PUSH_BUTTON) if b.name == "Exit!"][0]
-        press(exitb)
-    rc = proc.wait(timeout=15)
-    check(rc == 0, "run 2 ends normally: %r" % rc)
-    path = os.path.join(work2, ".cache", "vandrel-presentation", "settings.dat")
-    check(os.path.exists(path) and open(path, "rb").read() == b"False|0.5",
-          "run 2 writes the defaults")
-    check(not os.path.exists(os.path.join(work2, "temp")), "no temp entry made in the working directory")
-finally:
-    if proc.poll() is None:
-        proc.kill()
-        proc.wait()
+start_and_exit(work2, "run 2", lambda app: check(
+    os.path.isdir(os.path.join(work2, ".cache", "vandrel-presentation")), "default temp folder created"))
+path = os.path.join(work2, ".cache", "vandrel-presentation", "settings.dat")
+check(os.path.exists(path) and open(path, "rb").read() == b"False|0.5", "run 2 writes the defaults")
+check(not os.path.exists(os.path.join(work2, "temp")), "no temp entry made in the working directory")
+
+# ---- run 2b: a first run: not even the cache folder exists ----
+work2b = tempfile.mkdtemp(prefix="vp-atspi-")
+start_and_exit(work2b, "a first run")
+path = os.path.join(work2b, ".cache", "vandrel-presentation", "settings.dat")
+check(os.path.exists(path) and open(path, "rb").read() == b"False|0.5",
+      "a first run without a cache folder writes settings.dat at exit")
 
 # ---- run 3: a file named temp: portable, nothing can be stored ----
 work3 = tempfile.mkdtemp(prefix="vp-atspi-")
 with open(os.path.join(work3, "temp"), "w") as f:
     f.write("not a folder")
-proc = start(work3, work3)
-try:
-    app = wait_for(lambda: app_of(proc.pid) if start_buttons(app_of(proc.pid)) == START else None)
-    check(app is not None, "run 3 shows the start screen")
-    if app is not None:
-        press([b for b in controls(app, pyatspi.ROLE_PUSH_BUTTON) if b.name == "Exit!"][0])
-    rc = proc.wait(timeout=15)
-    check(rc == 0, "run 3 ends normally: %r" % rc)
-    check(open(os.path.join(work3, "temp")).read() == "not a folder", "the temp file is left alone")
-    check(not os.path.exists(os.path.join(work3, ".cache", "vandrel-presentation")), "run 3 uses no other folder")
-finally:
-    if proc.poll() is None:
-        proc.kill()
-        proc.wait()
+start_and_exit(work3, "run 3")
+check(open(os.path.join(work3, "temp")).read() == "not a folder", "the temp file is left alone")
+check(not os.path.exists(os.path.join(work3, ".cache", "vandrel-presentation")), "run 3 uses no other folder")
 
 print("failures:", len(failures))
 sys.exit(1 if failures else 0)

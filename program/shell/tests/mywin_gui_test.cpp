@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <wx/grid.h>
 #include <wx/testing.h>
 #include <wx/uiaction.h>
 
@@ -525,6 +526,7 @@ TEST(ListAnnouncement, FollowsFocusedRowAndKeepsOwnName) {
     ASSERT_NE(acc, nullptr);
     EXPECT_EQ(str(atk_object_get_description(acc)), "Slides list.");
     EXPECT_EQ(str(atk_object_get_name(acc)), "Slides list.");  // no current row yet
+    EXPECT_EQ(atk_object_get_role(acc), ATK_ROLE_LIST);
 
     list->SetItemState(1, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
     list->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
@@ -539,6 +541,19 @@ TEST(ListAnnouncement, FollowsFocusedRowAndKeepsOwnName) {
     list->DeleteAllItems();
     guitest::pump(30);
     EXPECT_EQ(str(atk_object_get_name(acc)), "Slides list.");
+    frame->Destroy();
+    guitest::pump(10);
+}
+
+// A grid is read from its cell window, which takes the keyboard focus.
+TEST(ListAnnouncement, GridTakesTheTableRole) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "grid");
+    auto* grid = new wxGrid(frame, wxID_ANY);
+    grid->CreateGrid(2, 2);
+    a11y::set_role(grid, a11y::Role::table);
+    frame->Show();
+    guitest::pump(30);
+    EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(grid->GetGridWindow()->m_wxwindow)), ATK_ROLE_TABLE);
     frame->Destroy();
     guitest::pump(10);
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -195,6 +196,24 @@ TEST_F(Portable, NoTempEntryKeepsDefaultFolder) {
     startup::make_temp_folder(g.temppath);
     EXPECT_TRUE(fs::is_directory(g.temppath));
     EXPECT_FALSE(fs::exists(dir / "temp\\settings.dat"));
+}
+
+TEST_F(Portable, FirstRunMakesTheDefaultFolderWithItsParents) {
+    // No cache folder yet, as for a new user.
+    const char* old = std::getenv("XDG_CACHE_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_CACHE_HOME", (dir / "home" / ".cache").c_str(), 1);
+    g.temppath = default_temp_folder();
+    EXPECT_EQ(fs::path(g.temppath), dir / "home" / ".cache" / "vandrel-presentation");
+    startup::choose_temp_folder();
+    EXPECT_EQ(g.portable, 0);
+    startup::make_temp_folder(g.temppath);
+    EXPECT_TRUE(fs::is_directory(g.temppath));
+    g.summary = true;
+    startup::write_settings(startup::settings_path());
+    EXPECT_EQ(slurp(fs::path(g.temppath) / "settings.dat"), "True|0.5");
+    if (old) setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_CACHE_HOME");
 }
 
 using EmptyFolder = InTempDir;

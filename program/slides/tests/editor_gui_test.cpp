@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "gui_fixture.h"
+#include "sections.h"
 #include "slides/describe.h"
 
 using namespace vptest;
@@ -153,7 +154,7 @@ TEST_F(Editor, FileThatCannotBeOpenedLeadsToStartScreen) {
     open(good);
     auto* before = g.prs.get();
     std::ofstream(dir / "broken.pptx") << "not a zip";
-    for (const std::string bad : {(dir / "missing.pptx").string(), (dir / "broken.pptx").string(),
+    for (const std::string& bad : {(dir / "missing.pptx").string(), (dir / "broken.pptx").string(),
                                   std::string("\xff\xfe.pptx")}) {
         Dialogs d;
         d.box("the file could not be opened!", "Error!");
@@ -276,6 +277,68 @@ TEST_F(Editor, LayoutChooserAddsSlideOfActivatedLayout) {
     EXPECT_EQ(focused_row(win->slides), 1);
 }
 
+// A slide added to a deck without slides is focused and selected, so the
+// elements list describes it: in a deck opened empty and in one emptied by
+// "Delete Slide." (whose sections then take the new slide).
+TEST_F(Editor, SlideAddedToAnEmptyDeckIsListedWithItsElements) {
+    for (const bool emptied : {false, true}) {
+        SCOPED_TRACE(emptied ? "emptied" : "opened empty");
+        const std::string path = make_deck(emptied ? std::vector<std::string>{"A"} : std::vector<std::string>{});
+        if (emptied) decktest::write_sections(path, "A|");
+        open(path);
+        if (emptied) {
+            move_to(win->slides, 0);
+            choose("Delete Slide.");
+        }
+        ASSERT_EQ(win->slides->GetItemCount(), 0);
+        press(button(win->panel, "Add Slide."));
+        activate(win->types, 1);
+        ASSERT_EQ(g.prs->slides().size(), 1u);
+        EXPECT_EQ(rows(win->slides), std::vector<std::string>{"Slide 1"});
+        EXPECT_EQ(focused_row(win->slides), 0);
+        EXPECT_EQ(selected_rows(win->slides), std::vector<long>{0});
+        ASSERT_FALSE(pptx::list_shapes(g.prs->slides()[0]).empty());
+        expect_elements_match(win, 0, false);
+        EXPECT_TRUE(guitest::pump_until([&] { return has_focus(win->slides); }, 3000));
+        {
+            Dialogs d;
+            d.box("Presentation Saved.", "Yay!");
+            press(button(win->panel, "Save."));
+        }
+        if (emptied) {
+            EXPECT_EQ(decktest::sections(path), "_|");
+        }
+    }
+}
+
+// Slides moved, added and deleted from the editor keep the deck's sections
+// listing every slide once, in slide order, in the saved file.
+TEST_F(Editor, SectionsFollowTheSlideMenuAndTheChooser) {
+    const std::string path = make_deck({"A", "B", "C", "D"});
+    decktest::write_sections(path, "A B|C D");
+    open(path);
+    auto move = [&](long row, const std::string& place) {
+        move_to(win->slides, row);
+        Dialogs d;
+        d.prompt("Please enter which slide this should now become", place, wxID_OK, "");
+        choose("Move Slide.");
+    };
+    move(0, "3");  // the first section's first slide into the second
+    move(3, "1");  // the last slide to the front
+    press(button(win->panel, "Add Slide."));
+    activate(win->types, 6);
+    move_to(win->slides, 1);
+    choose("Delete Slide.");
+    EXPECT_EQ(rows(win->slides), (std::vector<std::string>{"D", "C", "A", "Slide 4"}));
+    {
+        Dialogs d;
+        d.box("Presentation Saved.", "Yay!");
+        press(button(win->panel, "Save."));
+    }
+    EXPECT_EQ(decktest::sections(path), "D|C A _");
+    EXPECT_EQ(decktest::slide_order(path), "D C A _");
+}
+
 TEST_F(Editor, LayoutChooserOfDeckWithoutLayouts) {
     pptx::Presentation doc;
     const std::string full = (dir / "full.pptx").string(), bare = (dir / "bare.pptx").string();
@@ -362,7 +425,8 @@ TEST_F(Editor, PopupMenuChoiceReachesItsAction) {
     int step = 0;
     keys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         wxUIActionSimulator sim;
-        if (step++ < 5) sim.Char(WXK_DOWN);
+        // The menu opens on its first entry: four Downs reach the fifth.
+        if (step++ < 4) sim.Char(WXK_DOWN);
         else {
             sim.Char(WXK_RETURN);
             keys.Stop();

@@ -43,7 +43,9 @@ protected:
         EXPECT_EQ(u8(box->GetCaption()), caption_);
         const long style = box->GetMessageDialogStyle();
         EXPECT_EQ(style & (wxOK | wxYES_NO | wxCANCEL), buttons_) << text_;
-        if (buttons_ == wxOK) EXPECT_TRUE(style & wxICON_INFORMATION) << text_;
+        if (buttons_ == wxOK) {
+            EXPECT_TRUE(style & wxICON_INFORMATION) << text_;
+        }
         return answer_;
     }
     wxString GetDefaultDescription() const override { return "message box \"" + wxString::FromUTF8(text_) + "\""; }
@@ -66,7 +68,9 @@ public:
 protected:
     int OnInvoked(mkm* dialog) const override {
         EXPECT_EQ(u8(dialog->GetTitle()), title_);
-        if (prefilled_) EXPECT_EQ(u8(dialog->GetValue()), *prefilled_) << title_;
+        if (prefilled_) {
+            EXPECT_EQ(u8(dialog->GetValue()), *prefilled_) << title_;
+        }
         if (type_) dialog->input->SetValue(wxString::FromUTF8(answer_));
         return button_;
     }
