@@ -9,14 +9,9 @@
 #include "pptx/pptx.h"
 #include "shell/mywin.h"
 #include "tables_charts/chart_model.h"
+#include "tables_charts/chart_rows.h"
 
-namespace {
-
-long focused(wxListCtrl* list) {
-    return list ? list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED) : -1;
-}
-
-}  // namespace
+using charts::focused;
 
 void Mywin::edit_chart() {
     try {
@@ -60,9 +55,12 @@ void Mywin::savechart(wxEvent*) {
             if (element < 0) return;
             pptx::Chart chart = pptx::list_shapes(slide).at(static_cast<std::size_t>(element)).chart();
             const auto data = charts::chart_data(cats2, chartdata);
-            chart.replace_data(data);
-            // A title the chart never had stays absent.
+            // Titles first: they are checked whole before anything changes
+            // (an axis title for a chart without that axis fails), so a
+            // failed save leaves the chart as it was. A title the chart
+            // never had stays absent.
             chart.set_titles({chart_title, x_title, y_title});
+            chart.replace_data(data);
         }
     } catch (...) {
         // The screen stays open, to be saved again or closed.

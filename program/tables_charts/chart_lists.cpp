@@ -7,14 +7,9 @@
 
 #include "shell/mywin.h"
 #include "tables_charts/chart_model.h"
+#include "tables_charts/chart_rows.h"
 
-namespace {
-
-wxString text(const std::string& utf8) { return wxString::FromUTF8(utf8); }
-
-long focused(wxListCtrl* list) { return list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED); }
-
-}  // namespace
+using charts::focused;
 
 void Mywin::rebuild_chart_screen() {
     CallAfter([this] {
@@ -58,7 +53,7 @@ void Mywin::edt4(wxEvent*) {
     auto& label = cats2[static_cast<std::size_t>(i)];
     // Offered as it stands, so Cancel keeps it.
     label = ask(nullptr, "Please enter the new category label.", label);
-    if (cats) cats->SetItem(i, 0, text(label));
+    if (cats) charts::patch_row(cats, i, label);
     Refresh();
 }
 
@@ -91,7 +86,7 @@ void Mywin::edt(wxListCtrl* list, std::size_t series) {
         return;
     }
     values[at] = *value;
-    list->SetItem(r, 0, text(charts::series_row(cats2[at], values[at])));
+    charts::patch_row(list, r, charts::series_row(cats2[at], values[at]));
     Refresh();
 }
 

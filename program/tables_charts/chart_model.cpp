@@ -73,12 +73,13 @@ LoadedChart load(pptx::Chart chart) {
         out.series.push_back(std::move(series));
     }
     out.type = chart.chart_type();
-    // Titles are read only where they exist: reading one adds it.
-    if (chart.has_title()) out.chart_title = chart.title().text_frame().text();
+    // Titles are read only where they exist (asking for one adds it), and
+    // as text, which leaves the deck as it is.
+    if (chart.has_title()) out.chart_title = chart.title().text();
     pptx::Axis x = chart.category_axis();
     pptx::Axis y = chart.value_axis();
-    if (x.has_title()) out.x_title = x.axis_title().text_frame().text();
-    if (y.has_title()) out.y_title = y.axis_title().text_frame().text();
+    if (x.has_title()) out.x_title = x.axis_title().text();
+    if (y.has_title()) out.y_title = y.axis_title().text();
     pad(out.cats, out.series);
     return out;
 }

@@ -51,7 +51,7 @@ struct LoadedChart {
     pptx::XL_CHART_TYPE type = pptx::XL_CHART_TYPE::BAR_CLUSTERED;
     std::optional<std::string> chart_title, x_title, y_title;
 };
-// Throws pptx::Error for a chart the screens cannot show (no plot, no axes).
+// Throws pptx::Error for a chart the screens cannot show (no plot).
 LoadedChart load(pptx::Chart chart);
 
 // Labels and series made equally long: missing labels are empty, missing

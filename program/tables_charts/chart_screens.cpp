@@ -10,17 +10,13 @@
 #include "shell/helpers.h"
 #include "shell/mywin.h"
 #include "tables_charts/chart_model.h"
+#include "tables_charts/chart_rows.h"
+
+using charts::focused;
+using charts::mark_focused_selected;
+using charts::text;
 
 namespace {
-
-wxString text(const std::string& utf8) { return wxString::FromUTF8(utf8); }
-
-long focused(wxListCtrl* list) { return list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED); }
-
-void mark_focused_selected(wxListCtrl* list, long row) {
-    list->SetItemState(row, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
-    list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-}
 
 struct Kind {
     const char* row;
@@ -185,7 +181,7 @@ void Mywin::eci(wxEvent*) {
         // the title on Cancel.
         const std::string answer = ask(nullptr, t.prompt, title.value_or(""));
         title = answer;
-        if (chartinfo) chartinfo->SetItem(i, 0, text(make({std::string(t.prefix), answer}).data));
+        if (chartinfo) charts::patch_row(chartinfo, i, make({std::string(t.prefix), answer}).data);
         Refresh();
     }
 }

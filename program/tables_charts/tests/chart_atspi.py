@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.abspath(sys.argv[3]))
 from screen_reader import App, KEY_DOWN, check, failures, wait_for, walk  # noqa: E402
 import pyatspi  # noqa: E402
 
-KEY_RETURN, KEY_MENU = 0xFF0D, 0xFF67
+KEY_RETURN, KEY_MENU, KEY_SPACE = 0xFF0D, 0xFF67, 0x20
 C = "{http://schemas.openxmlformats.org/drawingml/2006/chart}"
 A = "{http://schemas.openxmlformats.org/drawingml/2006/main}"
 
@@ -53,6 +53,19 @@ def focus_list(app, name):
     lst.queryComponent().grabFocus()
     wait_for(lambda: lst.getState().contains(pyatspi.STATE_FOCUSED), 5)
     return lst
+
+
+def press_by_key(app, name):
+    """Presses a button from the keyboard. A button whose handler shows a
+    dialog is not pressed through its accessible action: the program could
+    not answer the bus until the dialog closed."""
+    button = app.wait_find(pyatspi.ROLE_PUSH_BUTTON, name)
+    if button is None:
+        raise RuntimeError("no button %r" % name)
+    app.point_at_window()
+    button.queryComponent().grabFocus()
+    wait_for(lambda: button.getState().contains(pyatspi.STATE_FOCUSED), 5)
+    app.key(KEY_SPACE)
 
 
 def answer_prompt(app, title, text):
@@ -104,7 +117,7 @@ def build_chart(launcher, make_deck, home):
         check(bool(focused_is(app, "Chart Title: Sales, 1 of 5")),
               "the chart information screen reads its title row (%r)" % app.focused_name())
 
-        app.press(pyatspi.ROLE_PUSH_BUTTON, "Add Series.")
+        press_by_key(app, "Add Series.")
         answer_prompt(app, "Enter the name of a new series or leave blank to cancel.", "Revenue")
         check(wait_for(lambda: list_named(app, "Revenue"), 8) is not None, "a list named after the series")
 

@@ -27,11 +27,11 @@ struct Read {
 Read read(pptx::Chart chart) {
     Read r{chart.chart_type(), chart.plots().at(0).categories(), {}, {}, {}, {}};
     for (const auto& s : chart.series()) r.series.emplace_back(s.name(), s.values());
-    if (chart.has_title()) r.title = chart.title().text_frame().text();
+    if (chart.has_title()) r.title = chart.title().text();
     auto x = chart.category_axis();
     auto y = chart.value_axis();
-    if (x.has_title()) r.x_title = x.axis_title().text_frame().text();
-    if (y.has_title()) r.y_title = y.axis_title().text_frame().text();
+    if (x.has_title()) r.x_title = x.axis_title().text();
+    if (y.has_title()) r.y_title = y.axis_title().text();
     return r;
 }
 
@@ -123,13 +123,17 @@ TEST_F(ChartFlow, NewChartOfEachKindIsBuiltSavedAndReadBack) {
         ASSERT_EQ(office.size(), 1u) << "LibreOffice does not open the deck";
         EXPECT_EQ(office[0].cls, k.office_class);
         EXPECT_EQ(office[0].title, "Sales");
-        ASSERT_EQ(office[0].table.size(), 3u);
-        EXPECT_EQ(office[0].table[0].back(), "Revenue");
-        EXPECT_EQ(office[0].table[1].back(), "5");
-        EXPECT_EQ(office[0].table[2].back(), "2.5");
+        // The series' column (a scatter chart lists its x values apart).
+        const auto& table = office[0].table;
+        ASSERT_EQ(table.size(), 3u);
+        const auto column = std::find(table[0].begin(), table[0].end(), "Revenue") - table[0].begin();
+        ASSERT_LT(column, static_cast<long>(table[0].size()));
+        ASSERT_GT(static_cast<long>(std::min(table[1].size(), table[2].size())), column);
+        EXPECT_EQ(table[1][static_cast<std::size_t>(column)], "5");
+        EXPECT_EQ(table[2][static_cast<std::size_t>(column)], "2.5");
         if (k.type != pptx::XL_CHART_TYPE::XY_SCATTER) {
-            EXPECT_EQ(office[0].table[1].front(), "Jan");
-            EXPECT_EQ(office[0].table[2].front(), "Feb");
+            EXPECT_EQ(table[1].front(), "Jan");
+            EXPECT_EQ(table[2].front(), "Feb");
             EXPECT_EQ(office[0].x_title, "Months");
         }
         wxCommandEvent close;
