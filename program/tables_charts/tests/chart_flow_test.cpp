@@ -292,4 +292,45 @@ TEST_F(ChartFlow, AFailedSaveAddsNothingAndLeavesTheScreenOpen) {
     EXPECT_EQ(read(charts_of(g.prs->slides()[0])[0].chart()).series[0].second, (Values{3.0}));
 }
 
+TEST_F(ChartFlow, APieChartTakesNewDataButNoAxisTitle) {
+    const fs::path source = corpus("poi-pie-chart.pptx");
+    if (!fs::exists(source)) GTEST_SKIP() << "corpus not found";
+    path = (dir / "pie.pptx").string();
+    fs::copy_file(source, path);
+    open(path);
+    auto open_pie = [&] {
+        ASSERT_GE(focus_first_chart(0), 0);
+        win->direct_edit("Chart.");
+        guitest::pump(30);
+        ASSERT_NE(win->panel3, nullptr);
+    };
+    auto pie_values = [&] { return charts_of(g.prs->slides()[0]).at(0).chart().series().at(0).values(); };
+    open_pie();
+    EXPECT_EQ(vptest::rows(win->chartinfo)[2], "X axis title: Not given.");
+    EXPECT_EQ(vptest::rows(win->chartinfo)[3], "Y axis title: Not given.");
+    const std::string first = vptest::u8(win->cats->GetItemText(0));
+    enter_value(0, 0, "Please enter the value of " + first + " in series " + win->chartdata[0].name + ".", "9");
+    vptest::press(vptest::button(win->panel3, "Save."));
+    ASSERT_EQ(win->panel3, nullptr);
+    const Values saved = pie_values();
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved[0], 9.0);
+
+    // An axis title it cannot hold: the save fails whole and the screen stays.
+    open_pie();
+    enter_value(0, 0, "Please enter the value of " + first + " in series " + win->chartdata[0].name + ".", "1");
+    vptest::move_to(win->chartinfo, 2);
+    {
+        Dialogs d;
+        d.prompt("Please enter the new X axis title.", "Across", wxID_OK, "");
+        vptest::activate(win->chartinfo, 2);
+    }
+    vptest::press(vptest::button(win->panel3, "Save."));
+    EXPECT_NE(win->panel3, nullptr);
+    EXPECT_EQ(pie_values(), saved);
+    vptest::press(vptest::button(win->panel3, "Close without saving."));
+    EXPECT_EQ(win->panel3, nullptr);
+    EXPECT_EQ(pie_values(), saved);
+}
+
 }  // namespace
