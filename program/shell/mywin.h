@@ -92,9 +92,12 @@ public:
     void cancelinsert(wxCommandEvent& event);
     // The chooser pattern shared by the layout, shape-type and chart-kind
     // choosers: caption, one-column list `types`, "Close." to cancelinsert.
+    // `on_activate` may be empty (Enter does nothing); `more` adds controls
+    // between the list and "Close.".
     void open_chooser(const wxString& caption, const wxString& column, const wxString& name,
                       const std::vector<wxString>& rows,
-                      const std::function<void(wxListEvent&)>& on_activate);
+                      const std::function<void(wxListEvent&)>& on_activate,
+                      const std::function<void(wxPanel*, wxBoxSizer*)>& more = {});
     void slidecontext(wxEvent& event);
     void handle_slidecontext(wxCommandEvent& event);
     void newpres(wxCommandEvent& event);

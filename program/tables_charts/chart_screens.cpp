@@ -31,43 +31,28 @@ constexpr Kind kinds[] = {
 }  // namespace
 
 void Mywin::addchart() {
-    panel->Hide();
-    wxBoxSizer* row = nullptr;
-    wxPanel* p = make_screen_panel(panel2, row);
-    add_to_row(row, new wxStaticText(p, wxID_ANY, "Chart types."), 0);
-    types = new wxListCtrl(p, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
-    forget_on_destroy(types, types);
-    add_to_row(row, types, 1);
-    types->InsertColumn(0, "Chart Types.");
-    for (long i = 0; i < static_cast<long>(std::size(kinds)); ++i) types->InsertItem(i, kinds[i].row);
-    mark_focused_selected(types, 0);
-    types->SetFocus();
-    a11y::set_name(types, "Types of Chart.");
-    a11y::track_rows(types);
-
-    auto field = [&](const char* caption, wxTextCtrl*& slot, const char* value) {
-        add_to_row(row, new wxStaticText(p, wxID_ANY, caption), 1);
-        slot = new wxTextCtrl(p, wxID_ANY);
-        forget_on_destroy(slot, slot);
-        add_to_row(row, slot, 1);
-        slot->SetValue(value);
-        a11y::set_name(slot, caption);
+    std::vector<wxString> rows;
+    for (const auto& k : kinds) rows.push_back(k.row);
+    auto fields = [this](wxPanel* p, wxBoxSizer* row) {
+        auto field = [&](const char* caption, wxTextCtrl*& slot, const char* value) {
+            add_to_row(row, new wxStaticText(p, wxID_ANY, caption), 1);
+            slot = new wxTextCtrl(p, wxID_ANY);
+            forget_on_destroy(slot, slot);
+            add_to_row(row, slot, 1);
+            slot->SetValue(value);
+            a11y::set_name(slot, caption);
+        };
+        field("Chart Title.", t1, "");
+        field("X axis Title.", t2, "");
+        field("Y axis Title.", t3, "");
+        field("Width.", t4, "10");
+        field("Height.", t5, "10");
+        auto* next = new wxButton(p, wxID_ANY, "Continue.");
+        next->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { makechart(&e); });
+        add_to_row(row, next, 1);
     };
-    field("Chart Title.", t1, "");
-    field("X axis Title.", t2, "");
-    field("Y axis Title.", t3, "");
-    field("Width.", t4, "10");
-    field("Height.", t5, "10");
-
-    auto* next = new wxButton(p, wxID_ANY, "Continue.");
-    next->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { makechart(&e); });
-    add_to_row(row, next, 1);
-    auto* close = new wxButton(p, wxID_ANY, "Close.");
-    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { cancelinsert(e); });
-    add_to_row(row, close, 1);
-    finish_screen(p, row);
-    showpanel(p);
-
+    // The kind is read by "Continue."; Enter on a kind does nothing.
+    open_chooser("Chart types.", "Chart Types.", "Types of Chart.", rows, {}, fields);
     chartdata.clear();
     cats2.clear();
     is_new = 1;
