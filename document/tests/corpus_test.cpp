@@ -234,6 +234,22 @@ TEST_P(CorpusDeck, EditedSlideChangesOnlyItsPart) {
     EXPECT_EQ(with_rpr, runs);
 }
 
+// A table against the reference view: its rows of texts, null where a merge
+// covers the cell.
+void expect_same_cells(const pptx::Shape& shape, const Json& ref) {
+    ASSERT_TRUE(shape.has_table()) << shape.name();
+    auto t = shape.table();
+    ASSERT_EQ(t.rows(), static_cast<std::size_t>(ref["rows"].n)) << shape.name();
+    ASSERT_EQ(t.columns(), static_cast<std::size_t>(ref["cols"].n)) << shape.name();
+    for (std::size_t r = 0; r < t.rows(); ++r)
+        for (std::size_t c = 0; c < t.columns(); ++c) {
+            const Json& cell = ref["cells"].a.at(r).a.at(c);
+            // A covered cell keeps what its own element holds (usually nothing).
+            if (cell.kind == Json::Str) EXPECT_EQ(t.cell(r, c).text(), cell.s) << shape.name() << " " << r << "," << c;
+            else EXPECT_NO_THROW(t.cell(r, c).text());
+        }
+}
+
 TEST_P(CorpusDeck, MatchesTheIndependentReader) {
     auto ref_path = corpus_dir() / "reference" / (GetParam() + ".json");
     if (!fs::exists(ref_path)) GTEST_SKIP() << "no reference view";
@@ -253,6 +269,9 @@ TEST_P(CorpusDeck, MatchesTheIndependentReader) {
         std::vector<Listed> plain;
         for (auto& s : ours[i])
             if (!s.alternate) plain.push_back(s);
+        std::vector<pptx::Shape> tables;  // the shapes of `plain`
+        for (auto& s : pptx::list_shapes(p.slides()[i]))
+            if (!in_alternate(s)) tables.push_back(s);
         std::vector<Json> shapes;  // it lists groups too; we list only their members
         for (auto& r : slide["shapes"].a)
             if (r["shape_type"].s != "GROUP") shapes.push_back(r);
@@ -272,6 +291,7 @@ TEST_P(CorpusDeck, MatchesTheIndependentReader) {
                 std::string mine = plain[k].text;
                 EXPECT_EQ(mine, r["text"].s) << "slide " << i + 1 << " " << plain[k].name;
             }
+            if (r["table"].kind == Json::Obj) expect_same_cells(tables[k], r["table"]);
         }
     }
 }

@@ -8,31 +8,14 @@
 #include "pptx/pptx.h"
 #include "sections.h"
 #include "support.h"
+#include "testing/libreoffice.h"
 
 using namespace testsupport;
 using pptx::Inches;
 
 namespace {
 
-int pdf_pages(const fs::path& pdf) {
-    std::string s = read_file(pdf);
-    int n = 0;
-    for (std::size_t at = s.find("/Type"); at != std::string::npos; at = s.find("/Type", at + 5)) {
-        std::size_t v = at + 5;
-        while (v < s.size() && (s[v] == ' ' || s[v] == '\n' || s[v] == '\r')) ++v;
-        if (s.compare(v, 5, "/Page") == 0 && (v + 5 >= s.size() || s[v + 5] != 's')) ++n;
-    }
-    return n;
-}
-
-int convert(const TempDir& tmp, const std::string& deck) {
-    std::string profile = "file://" + (tmp.path / "profile").string();
-    std::string cmd = std::string("cd '") + tmp.path.string() + "' && timeout 180 '" SOFFICE "' -env:UserInstallation=" + profile +
-                      " --headless --norestore --convert-to pdf --outdir '" + tmp.path.string() + "' '" + deck + "' >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) return -1;
-    fs::path pdf = tmp.path / (fs::path(deck).stem().string() + ".pdf");
-    return fs::exists(pdf) ? pdf_pages(pdf) : -1;
-}
+int convert(const TempDir& tmp, const std::string& deck) { return libreoffice::pages(SOFFICE, deck, tmp.path); }
 
 TEST(LibreOffice, OpensNewEditedAndRoundTrippedDecks) {
     TempDir tmp;

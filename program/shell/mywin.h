@@ -19,6 +19,9 @@
 #include "pptx/pptx.h"
 #include "tables_charts/chart_model.h"
 
+class wxGrid;
+class wxGridEvent;
+
 // What the audio-extraction worker hands to the GUI thread. Shared through a
 // shared_ptr so that it outlives the window while a worker still runs.
 struct ExtractionState {
@@ -140,6 +143,22 @@ public:
 
     // table editor
     void edit_table();
+    void tablepress(wxKeyEvent& event);
+    void OnCellChange(wxGridEvent& event);
+    void playfocus(wxFocusEvent& event);
+    void edit_cell();
+    void closenosavetable(wxCommandEvent& event);
+    void tablecontext(wxContextMenuEvent& event);
+    // Carries out the grid menu's entry of this index (0 to 5, in menu order).
+    void handletable(int entry);
+    // "<column> <row>: <text>" of the current cell, 1-based, text from `tab`.
+    std::string cell_announcement() const;
+    // Gives the grid's accessible description the current cell, and speaks
+    // it when `aloud`; a failure of either leaves the editor as it is.
+    void announce_cell(bool aloud);
+    std::optional<pptx::Table> tab;  // the table shown; belongs to the document
+    wxGrid* table = nullptr;
+    int row = 0, col = 0;  // the current cell, 0-based
 
     // chart screens
     void addchart();

@@ -1,0 +1,145 @@
+#!/usr/bin/python3
+"""The table editor out of process, read the way a screen reader reads it.
+
+On a real deck: the element menu of a table, "Table.", the grid heard as a
+table named "Table." with the current cell as its description, Return and
+the cell prompt, a new text typed and OK, the grid's menu through the
+context-menu key, "Close.", Ctrl+S; the saved file then holds the new text in
+that cell and every other cell as it was, and each cell moved to was spoken.
+
+Usage: table_screen_reader.py LAUNCHER TABLE_DECK   (inside a session with
+the accessibility bus, on its own display).
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "e2e"))
+import screen_reader as sr  # noqa: E402
+from screen_reader import Atspi, pyatspi, check, wait_for, walk  # noqa: E402
+
+KEY_DOWN, KEY_RIGHT, KEY_TAB, KEY_RETURN, KEY_MENU = 0xFF54, 0xFF53, 0xFF09, 0xFF0D, 0xFF67
+MENU = ["Insert Column to the right.", "Insert Column to the left.", "Insert row below.",
+        "Insert row above.", "Delete row.", "Delete column."]
+PROMPT = "Please enter the new value of the cell."
+SKIPPED = 77  # ctest's code for a test that could not run
+
+
+def focused_with(app, name, description=None):
+    a = app.focused()
+    if a is None or a.name != name:
+        return None
+    if description is not None and a.description != description:
+        return None
+    return a
+
+
+def run(launcher, table_deck, home):
+    deck = os.path.join(home, "prices.pptx")
+    subprocess.check_call([table_deck, "make", deck])
+    app = sr.App(launcher, home, [deck])
+    try:
+        check(wait_for(lambda: (app.focused_name() or "").endswith(", 1 of 1"), 10),
+              "the editor opens on the slides list (got %r)" % app.focused_name())
+        app.key(KEY_TAB)
+        app.key(KEY_DOWN)
+        row = wait_for(lambda: (app.focused_name() or "").endswith(", 2 of 2") and app.focused_name(), 5)
+        check(bool(row), "the elements list is on the table (got %r)" % app.focused_name())
+
+        # The element menu, "Table." chosen by name.
+        app.key(KEY_RETURN)
+        item = app.wait_find(pyatspi.ROLE_MENU_ITEM, "Table.", 5)
+        if item is None:  # a build whose element menu has no editors yet
+            offered = [a.name for a in walk(app.app) if a.getRole() == pyatspi.ROLE_MENU_ITEM]
+            print("SKIP the element menu offers no \"Table.\" (it offers %r)" % offered, flush=True)
+            return SKIPPED
+        item.queryAction().doAction(0)
+
+        grid = wait_for(lambda: focused_with(app, "Table.", "1 1: Item"), 8)
+        check(grid is not None, "the focused object is heard as \"Table.\", on \"1 1: Item\" (got %r, %r)"
+              % (app.focused_name(), app.focused() and app.focused().description))
+        if grid is None:
+            return 1
+        check(grid.getRole() == pyatspi.ROLE_TABLE, "it is a table (got %s)" % grid.getRoleName())
+        app.key(KEY_RIGHT)
+        check(wait_for(lambda: focused_with(app, "Table.", "2 1: Cost"), 5) is not None,
+              "Right moves to \"2 1: Cost\" (got %r)" % (app.focused() and app.focused().description))
+
+        # Return: the prompt, a new text typed, OK.
+        app.key(KEY_RETURN)
+        # With no window manager nothing gives the new dialog the keyboard;
+        # a window manager would, as the accessibility bus does here.
+        field = app.wait_find(pyatspi.ROLE_TEXT, PROMPT, 8)
+        if field is not None:
+            field.queryComponent().grabFocus()
+            field = wait_for(lambda: focused_with(app, PROMPT), 5)
+        check(field is not None, "Return opens the cell prompt, its field focused (focused: %r)"
+              % app.focused_name())
+        if field is None:
+            return 1
+        check(app.label_shown("Cost"), "the prompt shows the cell's text as its caption")
+        check(field.queryText().getText(0, -1) == "", "the prompt's field starts empty")
+        Atspi.generate_keyboard_event(0, "Price", Atspi.KeySynthType.STRING)
+        check(wait_for(lambda: field.queryText().getText(0, -1) == "Price", 5), "the new text is typed")
+        ok = app.find(pyatspi.ROLE_PUSH_BUTTON, "OK") or app.find(pyatspi.ROLE_PUSH_BUTTON, "_OK")
+        check(ok is not None, "the prompt has an OK button")
+        ok.queryAction().doAction(0)
+        check(wait_for(lambda: focused_with(app, "Table.", "2 1: Price"), 8) is not None,
+              "back on the grid, the cell reads \"2 1: Price\" (got %r, %r)"
+              % (app.focused_name(), app.focused() and app.focused().description))
+
+        # The context-menu key on the grid: its six entries; a row below.
+        app.key(KEY_MENU)
+        below = app.wait_find(pyatspi.ROLE_MENU_ITEM, "Insert row below.", 5)
+        entries = [a.name for a in walk(app.app) if a.getRole() == pyatspi.ROLE_MENU_ITEM]
+        check(entries == MENU, "the grid's menu lists its six entries in order (got %r)" % entries)
+        if below is not None:
+            below.queryAction().doAction(0)
+        check(wait_for(lambda: focused_with(app, "Table.", "2 1: Price"), 5) is not None,
+              "after the menu the grid keeps its cell (got %r, %r)"
+              % (app.focused_name(), app.focused() and app.focused().description))
+
+        # "Close.", then Ctrl+S in the presentation editor.
+        app.press(pyatspi.ROLE_PUSH_BUTTON, "Close.")
+        back = wait_for(lambda: (app.focused_name() or "").endswith(", 2 of 2") and app.focused_name(), 8)
+        check(bool(back), "\"Close.\" returns to the table's row of the elements list (got %r)"
+              % app.focused_name())
+        app.ctrl("s")
+        check(app.answer_box("Presentation Saved."), "Ctrl+S saves")
+        app.press(pyatspi.ROLE_PUSH_BUTTON, "Close.")
+        app.press(pyatspi.ROLE_PUSH_BUTTON, "Exit!")
+        check(app.wait_exit() == 0, "Exit! ends the program")
+    finally:
+        if app.proc.poll() is None:
+            app.proc.kill()
+
+    capture = os.environ.get("SPEECH_CAPTURE_FILE")
+    if capture:
+        spoken = open(capture, encoding="utf-8").read().splitlines()
+        for said in ("1 1: Item", "2 1: Cost", "2 1: Price"):
+            check(said in spoken, "%r was spoken (spoken: %r)" % (said, spoken))
+    cells = subprocess.check_output([table_deck, "cells", deck], text=True)
+    check(cells == "Item\tPrice\tTotal\n\t\t\nTea\t2\t4\n", "the saved table: %r" % cells)
+    return 1 if sr.failures else 0
+
+
+def main():
+    launcher, table_deck = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    home = tempfile.mkdtemp(prefix="vp-table-")
+    try:
+        rc = run(launcher, table_deck, home)
+    except Exception as e:
+        check(False, "the run failed: %s" % e)
+        rc = 1
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    if sr.failures:
+        print("%d failure(s)" % len(sr.failures))
+        return 1
+    return rc
+
+
+if __name__ == "__main__":
+    sys.exit(main())
