@@ -5,8 +5,8 @@ on the real program: "Add chart." from the slide menu, "Bar Chart.", a title,
 prompts, "Save.", Ctrl+S. The saved deck must hold exactly that chart, and
 LibreOffice must open it.
 
-Usage: chart_atspi.py LAUNCHER MAKE_DECK E2E_DIR   (inside a session with the
-accessibility bus, on its own display; E2E_DIR holds screen_reader.py).
+Usage: chart_atspi.py LAUNCHER MAKE_DECK   (inside a session with the
+accessibility bus, on its own display).
 """
 import os
 import shutil
@@ -17,7 +17,7 @@ import time
 import zipfile
 import xml.etree.ElementTree as ET
 
-sys.path.insert(0, os.path.abspath(sys.argv[3]))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "e2e"))
 from screen_reader import App, KEY_DOWN, check, failures, wait_for, walk  # noqa: E402
 import pyatspi  # noqa: E402
 

@@ -1,14 +1,12 @@
 // A real main window with the presentation editor open, for the chart
-// screens: their controls, their popup menus answered through GTK, the key
-// table in force, and what LibreOffice reads from a saved chart.
+// screens: their controls, their popup menus answered, the key table in
+// force, and what LibreOffice reads from a saved chart.
 #pragma once
 
-#include <gtk/gtk.h>
 #include <pugixml.hpp>
 #include <zip.h>
 
 #include <wx/accel.h>
-#include <wx/menu.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "gui_fixture.h"
+#include "popup_menus.h"
 
 namespace charttest {
 
@@ -107,40 +106,15 @@ class Chart : public vptest::Window {
 protected:
     void SetUp() override {
         vptest::Window::SetUp();
-        win->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) { answer_menu(e); });
+        popups = std::make_unique<guitest::PopupAnswers>(win);
     }
 
-    // Labels of every popup menu shown, and the entry to choose in the next.
-    std::vector<std::vector<std::string>> menus;
-    std::string choose_entry;
-
-    void answer_menu(wxMenuEvent& e) {
-        wxMenu* menu = e.GetMenu();
-        if (!menu) return;
-        std::vector<std::string> labels;
-        GtkWidget* chosen = nullptr;
-        for (auto* item : menu->GetMenuItems()) {
-            labels.push_back(u8(item->GetItemLabel()));
-            if (labels.back() == choose_entry && !chosen) chosen = item->GetMenuItem();
-        }
-        menus.push_back(labels);
-        // Chosen (or dismissed) once GTK has finished showing it.
-        g_idle_add(
-            +[](gpointer data) -> gboolean {
-                auto* pair = static_cast<std::pair<GtkWidget*, GtkWidget*>*>(data);
-                if (pair->second)
-                    gtk_menu_shell_activate_item(GTK_MENU_SHELL(pair->first), pair->second, TRUE);
-                else
-                    gtk_menu_shell_deactivate(GTK_MENU_SHELL(pair->first));
-                delete pair;
-                return G_SOURCE_REMOVE;
-            },
-            new std::pair<GtkWidget*, GtkWidget*>(menu->m_menu, chosen));
-    }
+    // Every popup menu shown is answered; their labels are in popups->menus.
+    std::unique_ptr<guitest::PopupAnswers> popups;
 
     // The context-menu key on a list, with `entry` chosen ("" dismisses).
     void context_menu(wxListCtrl* list, const std::string& entry) {
-        choose_entry = entry;
+        popups->choice = entry;
         wxContextMenuEvent ev(wxEVT_CONTEXT_MENU, list->GetId());
         ev.SetEventObject(list);
         list->GetEventHandler()->QueueEvent(ev.Clone());

@@ -249,8 +249,8 @@ TEST_F(ChartScreens, LabelsMenuAddsAndDeletesThroughARealPopup) {
     add_series("A");
     // No focused label: only "Add Label.".
     context_menu(win->cats, "");
-    ASSERT_EQ(menus.size(), 1u);
-    EXPECT_EQ(menus[0], (Rows{"Add Label."}));
+    ASSERT_EQ(popups->menus.size(), 1u);
+    EXPECT_EQ(popups->menus[0], (Rows{"Add Label."}));
     {
         Dialogs d;
         d.prompt("Please enter the new label or leave blank to go back.", "Q1");
@@ -260,10 +260,10 @@ TEST_F(ChartScreens, LabelsMenuAddsAndDeletesThroughARealPopup) {
     EXPECT_EQ(series_rows(0), (Rows{"Q1: 0"}));
     EXPECT_TRUE(vptest::has_focus(win->chartinfo));
     EXPECT_EQ(vptest::focused_row(win->cats), 0);
-    menus.clear();
+    popups->menus.clear();
     context_menu(win->cats, "Delete Label.");
-    ASSERT_EQ(menus.size(), 1u);
-    EXPECT_EQ(menus[0], (Rows{"Add Label.", "Delete Label."}));
+    ASSERT_EQ(popups->menus.size(), 1u);
+    EXPECT_EQ(popups->menus[0], (Rows{"Add Label.", "Delete Label."}));
     ASSERT_TRUE(guitest::pump_until([&] { return win->cats && win->cats->GetItemCount() == 0; }));
     EXPECT_TRUE(win->cats2.empty());
     EXPECT_EQ(win->chartdata[0].values.size(), 0u);
@@ -395,8 +395,8 @@ TEST_F(ChartScreens, SeriesWithoutLabelsHaveNoRows) {
     // "Edit Value." with no row does nothing, quietly.
     Dialogs none;
     context_menu(list, "Edit Value.");
-    ASSERT_EQ(menus.size(), 1u);
-    EXPECT_EQ(menus[0], (Rows{"Edit Value.", "Delete Series."}));
+    ASSERT_EQ(popups->menus.size(), 1u);
+    EXPECT_EQ(popups->menus[0], (Rows{"Edit Value.", "Delete Series."}));
 }
 
 TEST_F(ChartScreens, SeriesOfTheSameNameAreEditedAndDeletedByTheirOwnList) {

@@ -26,5 +26,5 @@ set_tests_properties(chart_flow PROPERTIES TIMEOUT 300 RESOURCE_LOCK soffice ENV
 
 # Out of process, through the accessibility bus, as a screen reader drives it.
 vandrel_add_gui_test(chart_atspi ATSPI COMMAND /usr/bin/python3 ${_chart_tests}/chart_atspi.py
-  $<TARGET_FILE:vandrel-presentation> $<TARGET_FILE:e2e_make_deck> ${CMAKE_SOURCE_DIR}/tests/e2e)
+  $<TARGET_FILE:vandrel-presentation> $<TARGET_FILE:e2e_make_deck>)
 set_tests_properties(chart_atspi PROPERTIES TIMEOUT 240 RESOURCE_LOCK soffice ENVIRONMENT "ALSOFT_DRIVERS=null")
