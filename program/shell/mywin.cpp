@@ -69,7 +69,7 @@ void Mywin::media_command(wxCommandEvent& event) {
     else event.Skip();
 }
 
-void Mywin::showpanel(wxPanel* p) {
+void Mywin::install_general_keys() {
     // Only the newest table's commands can be reached; drop the older ones.
     for (int& id : media_ids) {
         if (id == 0) continue;
@@ -90,7 +90,10 @@ void Mywin::showpanel(wxPanel* p) {
     };
     accel_tbl = wxAcceleratorTable(6, entries);
     SetAcceleratorTable(accel_tbl);
+}
 
+void Mywin::showpanel(wxPanel* p) {
+    install_general_keys();
     p->Show();
     p->Fit();
     p->Layout();

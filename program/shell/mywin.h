@@ -17,6 +17,7 @@
 
 #include "audio/audio.h"
 #include "pptx/pptx.h"
+#include "tables_charts/chart_model.h"
 
 class wxGrid;
 class wxGridEvent;
@@ -38,6 +39,8 @@ public:
 
     // ---- shell (program/shell) ----
     void showpanel(wxPanel* panel);
+    // The general accelerator table (what showpanel installs), on its own.
+    void install_general_keys();
     void endit(wxEvent& event);
     void openscreen();
     void backmain(wxEvent* event = nullptr);
@@ -95,9 +98,12 @@ public:
     void cancelinsert(wxCommandEvent& event);
     // The chooser pattern shared by the layout, shape-type and chart-kind
     // choosers: caption, one-column list `types`, "Close." to cancelinsert.
+    // `on_activate` may be empty (Enter does nothing); `more` adds controls
+    // between the list and "Close.".
     void open_chooser(const wxString& caption, const wxString& column, const wxString& name,
                       const std::vector<wxString>& rows,
-                      const std::function<void(wxListEvent&)>& on_activate);
+                      const std::function<void(wxListEvent&)>& on_activate,
+                      const std::function<void(wxPanel*, wxBoxSizer*)>& more = {});
     void slidecontext(wxEvent& event);
     void handle_slidecontext(wxCommandEvent& event);
     void newpres(wxCommandEvent& event);
@@ -184,6 +190,36 @@ public:
     // The chart branch of direct_edit: the current shape's chart into the
     // chart-in-progress state, then its information screen.
     void edit_chart();
+    void makechart(wxEvent* event = nullptr);
+    void addchart2(wxEvent* event = nullptr);
+    void eci(wxEvent* event = nullptr);
+    void cancelinsert2(wxEvent* event = nullptr);
+    void edititem(wxEvent* event = nullptr);
+    void handle_chart(const wxString& label);
+    void edt4(wxEvent* event = nullptr);
+    // A series list's handlers get the list and its series' position.
+    void edt3(wxListCtrl* list, std::size_t series);
+    void edt2(const wxString& label, wxListCtrl* list, std::size_t series);
+    void edt(wxListCtrl* list, std::size_t series);
+    void addseries(wxEvent* event = nullptr);
+    void savechart(wxEvent* event = nullptr);
+    // Builds the information screen anew once the running handler has
+    // returned, so no list is destroyed inside its own handler.
+    void rebuild_chart_screen();
+
+    // chart-in-progress state
+    std::vector<ChartSeries> chartdata;
+    std::vector<std::string> cats2;
+    pptx::XL_CHART_TYPE chart_type = pptx::XL_CHART_TYPE::BAR_CLUSTERED;
+    std::optional<std::string> chart_title, x_title, y_title;  // none: no title
+    int is_new = 0;
+    // controls of the chart screens (t1 is shared)
+    wxTextCtrl* t2 = nullptr;
+    wxTextCtrl* t3 = nullptr;
+    wxTextCtrl* t4 = nullptr;
+    wxTextCtrl* t5 = nullptr;
+    wxListCtrl* chartinfo = nullptr;
+    wxListCtrl* cats = nullptr;
 
     // ---- screen slots ----
     wxPanel* panel = nullptr;   // current full screen

@@ -180,7 +180,8 @@ void Mywin::refresh_slides(wxEvent*) {
 
 void Mywin::open_chooser(const wxString& caption, const wxString& column, const wxString& name,
                          const std::vector<wxString>& rows,
-                         const std::function<void(wxListEvent&)>& on_activate) {
+                         const std::function<void(wxListEvent&)>& on_activate,
+                         const std::function<void(wxPanel*, wxBoxSizer*)>& more) {
     panel->Hide();
     wxBoxSizer* row = nullptr;
     wxPanel* p = make_screen_panel(panel2, row);
@@ -190,12 +191,13 @@ void Mywin::open_chooser(const wxString& caption, const wxString& column, const 
     add_to_row(row, types, 1);
     types->InsertColumn(0, column);
     for (std::size_t i = 0; i < rows.size(); ++i) types->InsertItem(static_cast<long>(i), rows[i]);
-    types->Bind(wxEVT_LIST_ITEM_ACTIVATED, on_activate);
+    if (on_activate) types->Bind(wxEVT_LIST_ITEM_ACTIVATED, on_activate);
     // An empty list (a deck without layouts) still leads back through "Close.".
     if (types->GetItemCount() > 0) mark_focused_selected(types, 0);
     types->SetFocus();
     a11y::set_name(types, name);
     a11y::track_rows(types);
+    if (more) more(p, row);
     auto* close = new wxButton(p, wxID_ANY, "Close.");
     close->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { cancelinsert(e); });
     add_to_row(row, close, 1);

@@ -1,0 +1,220 @@
+#!/usr/bin/python3
+"""A bar chart built the way a screen-reader user builds one, through AT-SPI
+on the real program: "Add chart." from the slide menu, "Bar Chart.", a title,
+"Continue.", a series and two labels with values entered through the
+prompts, "Save.", Ctrl+S. The saved deck must hold exactly that chart, and
+LibreOffice must open it.
+
+Usage: chart_atspi.py LAUNCHER MAKE_DECK   (inside a session with the
+accessibility bus, on its own display).
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "e2e"))
+from screen_reader import App, KEY_DOWN, check, failures, wait_for, walk  # noqa: E402
+import pyatspi  # noqa: E402
+
+KEY_RETURN, KEY_MENU, KEY_SPACE = 0xFF0D, 0xFF67, 0x20
+C = "{http://schemas.openxmlformats.org/drawingml/2006/chart}"
+A = "{http://schemas.openxmlformats.org/drawingml/2006/main}"
+
+
+def showing(acc):
+    try:
+        return acc.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+def list_named(app, name):
+    """The focusable window of a list, which keeps the list's name as its
+    description (its name follows the current row)."""
+    for a in walk(app.app):
+        try:
+            if a.description == name and showing(a) and a.getState().contains(pyatspi.STATE_FOCUSABLE):
+                return a
+        except Exception:
+            pass
+    return None
+
+
+def focus_list(app, name):
+    lst = wait_for(lambda: list_named(app, name), 10)
+    if lst is None:
+        raise RuntimeError("no list named %r" % name)
+    app.point_at_window()
+    lst.queryComponent().grabFocus()
+    wait_for(lambda: lst.getState().contains(pyatspi.STATE_FOCUSED), 5)
+    return lst
+
+
+def press_by_key(app, name):
+    """Presses a button from the keyboard. A button whose handler shows a
+    dialog is not pressed through its accessible action: the program could
+    not answer the bus until the dialog closed."""
+    button = app.wait_find(pyatspi.ROLE_PUSH_BUTTON, name)
+    if button is None:
+        raise RuntimeError("no button %r" % name)
+    app.point_at_window()
+    button.queryComponent().grabFocus()
+    wait_for(lambda: button.getState().contains(pyatspi.STATE_FOCUSED), 5)
+    app.key(KEY_SPACE)
+
+
+def answer_prompt(app, title, text):
+    """Types the answer into the prompt of this title and presses OK."""
+    field = app.wait_find(pyatspi.ROLE_TEXT, title, 10)
+    if field is None:
+        raise RuntimeError("no prompt %r" % title)
+    field.queryEditableText().setTextContents(text)
+    dialog = field
+    while dialog is not None and dialog.getRole() != pyatspi.ROLE_DIALOG:
+        dialog = dialog.parent
+    ok = None
+    for a in walk(dialog if dialog is not None else app.app):
+        if a.getRole() == pyatspi.ROLE_PUSH_BUTTON and a.name in ("OK", "_OK"):
+            ok = a
+    if ok is None:
+        raise RuntimeError("the prompt %r has no OK" % title)
+    ok.queryAction().doAction(0)
+    if not wait_for(lambda: app.find(pyatspi.ROLE_TEXT, title) is None, 5):
+        raise RuntimeError("the prompt %r did not close" % title)
+
+
+def choose_menu_item(app, label):
+    item = app.wait_find(pyatspi.ROLE_MENU_ITEM, label, 10)
+    if item is None:
+        raise RuntimeError("no menu item %r" % label)
+    item.queryAction().doAction(0)
+    wait_for(lambda: app.find(pyatspi.ROLE_MENU_ITEM, label) is None, 5)
+
+
+def focused_is(app, name, timeout=8):
+    return wait_for(lambda: app.focused_name() == name, timeout)
+
+
+def build_chart(launcher, make_deck, home):
+    deck = os.path.join(home, "chart.pptx")
+    subprocess.check_call([make_deck, deck, "Numbers"])
+    app = App(launcher, home, [deck])
+    try:
+        check(bool(focused_is(app, "Numbers, 1 of 1")), "the editor opens on the slide (%r)" % app.focused_name())
+        app.key(KEY_RETURN)  # the slide menu
+        choose_menu_item(app, "Add chart.")
+        check(bool(focused_is(app, "Bar Chart., 1 of 3")),
+              "the new-chart screen reads its first kind (%r)" % app.focused_name())
+        title = app.wait_find(pyatspi.ROLE_TEXT, "Chart Title.")
+        check(title is not None, "a field named Chart Title.")
+        title.queryEditableText().setTextContents("Sales")
+        app.press(pyatspi.ROLE_PUSH_BUTTON, "Continue.")
+        check(bool(focused_is(app, "Chart Title: Sales, 1 of 5")),
+              "the chart information screen reads its title row (%r)" % app.focused_name())
+
+        press_by_key(app, "Add Series.")
+        answer_prompt(app, "Enter the name of a new series or leave blank to cancel.", "Revenue")
+        check(wait_for(lambda: list_named(app, "Revenue"), 8) is not None, "a list named after the series")
+
+        for label in ("Jan", "Feb"):
+            focus_list(app, "X Axis Labels.")
+            app.key(KEY_MENU)
+            choose_menu_item(app, "Add Label.")
+            answer_prompt(app, "Please enter the new label or leave blank to go back.", label)
+        check(bool(wait_for(lambda: list_named(app, "Revenue") is not None and
+                            list_named(app, "Revenue").name == "Jan: 0, 1 of 2", 8)),
+              "the series list reads its first row")
+
+        focus_list(app, "Revenue")
+        check(bool(focused_is(app, "Jan: 0, 1 of 2")), "focused series row (%r)" % app.focused_name())
+        app.key(KEY_RETURN)
+        answer_prompt(app, "Please enter the value of Jan in series Revenue.", "5")
+        check(bool(focused_is(app, "Jan: 5.0, 1 of 2")), "the row shows the value (%r)" % app.focused_name())
+        app.key(KEY_DOWN)
+        check(bool(focused_is(app, "Feb: 0, 2 of 2")), "Down reads the next row (%r)" % app.focused_name())
+        app.key(KEY_RETURN)
+        answer_prompt(app, "Please enter the value of Feb in series Revenue.", "2.5")
+        check(bool(focused_is(app, "Feb: 2.5, 2 of 2")), "the second value shows (%r)" % app.focused_name())
+
+        app.press(pyatspi.ROLE_PUSH_BUTTON, "Save.")
+        check(app.wait_find(pyatspi.ROLE_PUSH_BUTTON, "Add Slide.") is not None, "Save. returns to the editor")
+        elements = wait_for(lambda: list_named(app, "Elements of slides."), 5)
+        check(elements is not None and elements.getState().contains(pyatspi.STATE_FOCUSED),
+              "the elements list has the focus")
+        app.ctrl("s")
+        check(app.answer_box("Presentation Saved."), "Ctrl+S saves the deck")
+        app.press(pyatspi.ROLE_PUSH_BUTTON, "Close.")
+        app.press(pyatspi.ROLE_PUSH_BUTTON, "Exit!")
+        check(app.wait_exit() == 0, "the program ends normally")
+    finally:
+        if app.proc.poll() is None:
+            app.proc.kill()
+    return deck
+
+
+def texts(node, path):
+    return [e.text or "" for e in node.iterfind(path)]
+
+
+def check_deck(deck, home):
+    with zipfile.ZipFile(deck) as z:
+        charts = [n for n in z.namelist() if n.startswith("ppt/charts/chart") and n.endswith(".xml")]
+        check(len(charts) == 1, "the deck holds one chart part: %r" % charts)
+        if not charts:
+            return
+        root = ET.fromstring(z.read(charts[0]))
+    bars = list(root.iter(C + "barChart"))
+    check(len(bars) == 1, "one bar chart")
+    if not bars:
+        return
+    bar = bars[0]
+    check(bar.find(C + "barDir").get("val") == "bar", "bars run across (clustered bar)")
+    series = bar.findall(C + "ser")
+    check(len(series) == 1, "one series")
+    if not series:
+        return
+    ser = series[0]
+    check(texts(ser, "./" + C + "tx//" + C + "v") == ["Revenue"], "series name Revenue")
+    check(texts(ser, "./" + C + "cat//" + C + "pt/" + C + "v") == ["Jan", "Feb"], "labels Jan, Feb")
+    values = [float(v) for v in texts(ser, "./" + C + "val//" + C + "pt/" + C + "v")]
+    check(values == [5.0, 2.5], "values 5 and 2.5: %r" % values)
+    title = root.find(C + "chart/" + C + "title")
+    check(title is not None and "".join(texts(title, ".//" + A + "t")) == "Sales", "title Sales")
+
+    out = os.path.join(home, "office")
+    rc = subprocess.call(["timeout", "180", "soffice", "-env:UserInstallation=file://" + os.path.join(home, "profile"),
+                          "--headless", "--norestore", "--convert-to", "odp", "--outdir", out, deck],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    odp = os.path.join(out, "chart.odp")
+    check(rc == 0 and os.path.exists(odp), "LibreOffice opens the deck")
+    if os.path.exists(odp):
+        with zipfile.ZipFile(odp) as z:
+            objects = [z.read(n).decode() for n in z.namelist() if n.startswith("Object ") and n.endswith("/content.xml")]
+        check(any('office:value="5"' in o and 'office:value="2.5"' in o and ">Feb<" in o for o in objects),
+              "LibreOffice reads the chart's data")
+
+
+def main():
+    launcher, make_deck = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    home = tempfile.mkdtemp(prefix="vp-chart-atspi-")
+    try:
+        try:
+            deck = build_chart(launcher, make_deck, home)
+            check_deck(deck, home)
+        except Exception as e:
+            check(False, "step failed: %s" % e)
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    if failures:
+        print("%d failure(s)" % len(failures))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
