@@ -1,5 +1,6 @@
 // Package level: the zip container, parts, content types and relationships.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -708,6 +709,17 @@ static bool stored_uncompressed(const std::string& ext) {
 // The temp file of a save to `target` is named ".<name>.saving-XXXXXX" (six
 // letters or digits). A save killed before its rename leaves one behind; the
 // next good save to the same target takes such files away, and nothing else.
+// A save holds a lock on its temp file until the rename, and the lock dies with
+// its process: a file that cannot be locked belongs to a save still running
+// (another window or process saving the same deck) and stays.
+static bool held_by_a_running_save(const fs::path& f) {
+    int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return true;
+    bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
 static void remove_killed_saves(const fs::path& dir, const fs::path& target) {
     const std::string prefix = "." + target.filename().string() + ".saving-";
     std::error_code ec;
@@ -721,7 +733,8 @@ static void remove_killed_saves(const fs::path& dir, const fs::path& target) {
         std::error_code e2;
         if (fs::symlink_status(it->path(), e2).type() == fs::file_type::regular) found.push_back(it->path());
     }
-    for (const fs::path& f : found) fs::remove(f, ec);
+    for (const fs::path& f : found)
+        if (!held_by_a_running_save(f)) fs::remove(f, ec);
 }
 
 void Package::save(const std::string& path) {
@@ -753,11 +766,14 @@ void Package::save(const std::string& path) {
     int fd = ::mkstemp(tmpname.data());
     if (fd < 0) throw Error("Cannot save to " + path + ": " + std::strerror(errno));
     std::string tmp(tmpname.data());
+    // Held until the rename: tells a running save from a killed one (see remove_killed_saves).
+    const int lock_fd = fd;
+    ::flock(lock_fd, LOCK_EX | LOCK_NB);
     auto fail = [&](const std::string& why) {
         ::unlink(tmp.c_str());
+        ::close(lock_fd);
         throw Error("Cannot save to " + path + ": " + why);
     };
-    ::close(fd);
 
     // Build the archive in memory, then write it ourselves so that we control syncing.
     zip_error_t zerr;
@@ -838,6 +854,7 @@ void Package::save(const std::string& path) {
         if (!good) fail("the written file is incomplete");
     }
     if (::rename(tmp.c_str(), target.c_str()) != 0) fail(std::strerror(errno));
+    ::close(lock_fd);
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);

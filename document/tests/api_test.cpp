@@ -1,5 +1,7 @@
 // The document layer through its public interface, on real files written and read back.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -634,6 +636,29 @@ TEST(Saving, KilledSavesLeaveTheTargetAndTheNextSaveTidiesUp) {
     for (const auto& d : decoys) EXPECT_TRUE(fs::exists(tmp.path / d)) << d;
     EXPECT_TRUE(fs::is_directory(tmp.path / ".deck.pptx.saving-Dir123"));
     EXPECT_EQ(pptx::Presentation(target).slides().size(), 2u);
+}
+
+// Another save of the same deck still running (its temp file locked) keeps
+// its temp file; once that save is gone, the next one tidies it away.
+TEST(Saving, TheTempFileOfASaveStillRunningStays) {
+    TempDir tmp;
+    const std::string target = tmp / "deck.pptx";
+    pptx::Presentation p;
+    p.slides().add_slide(p.slide_layouts()[0]);
+    const fs::path running = tmp.path / ".deck.pptx.saving-Run123";
+    write_file(running, "half written");
+    const int fd = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+    p.save(target);
+    EXPECT_TRUE(fs::exists(running)) << "the temp file of a running save was taken away";
+    EXPECT_EQ(read_file(running), "half written");
+
+    ::close(fd);
+    p.save(target);
+    EXPECT_FALSE(fs::exists(running));
+    EXPECT_EQ(pptx::Presentation(target).slides().size(), 1u);
 }
 
 TEST(Saving, AReadOnlyFolderLeavesTheTargetAsItWas) {
