@@ -137,14 +137,12 @@ class App:
         a.queryAction().doAction(0)
 
     def key(self, keysym):
-        # The pointer over the window gives it the keyboard when no window
-        # manager runs.
-        self.point_at_window()
+        self.take_keyboard()
         Atspi.generate_keyboard_event(keysym, None, Atspi.KeySynthType.SYM)
         time.sleep(0.3)
 
     def ctrl(self, letter):
-        self.point_at_window()
+        self.take_keyboard()
         # Control held by its key code (Control_L is 37 in the X server's
         # default map), the letter by its key symbol.
         Atspi.generate_keyboard_event(CONTROL_L_KEYCODE, None, Atspi.KeySynthType.PRESS)
@@ -177,6 +175,14 @@ class App:
             ext = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             Atspi.generate_mouse_event(ext.x + ext.width // 2, ext.y + 5, "abs")
         return frame
+
+    def take_keyboard(self):
+        """The pointer over the window gives it the keyboard when no window
+        manager runs; keys sent before the toolkit has taken it are lost. An
+        open menu holds the keyboard itself."""
+        frame = self.point_at_window()
+        if frame is not None:
+            wait_for(lambda: frame.getState().contains(pyatspi.STATE_ACTIVE) or self.open_menu() is not None, 5)
 
     def wait_exit(self, timeout=20):
         try:

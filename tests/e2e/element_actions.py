@@ -95,12 +95,16 @@ def same_pages(original, saved, work):
 
 def to_element(app, name_prefix, rows):
     """Tab from the slides list to the elements list, then Down to the row."""
+    wait_for(app.focused, 10)  # the editor has put the focus in the slides list
     app.key(KEY_TAB)
-    wait_for(lambda: (app.focused_name() or "").endswith(" of %d" % rows), 5)
+    wait_for(lambda: (app.focused_name() or "").endswith(" of %d" % rows), 10)
     for _ in range(30):
-        if (app.focused_name() or "").startswith(name_prefix):
+        name = app.focused_name() or ""
+        if name.startswith(name_prefix):
             break
         app.key(KEY_DOWN)
+        # One row at a time: a Down sent before the last one landed would overshoot.
+        wait_for(lambda: (app.focused_name() or "") != name, 5)
     name = app.focused_name() or ""
     check(name.startswith(name_prefix), "the elements list reaches %r (got %r)" % (name_prefix, name))
 

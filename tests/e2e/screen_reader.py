@@ -108,6 +108,7 @@ def settings_roundtrip(launcher, home):
         box.queryAction().doAction(0)
         check(wait_for(lambda: box.getState().contains(pyatspi.STATE_CHECKED), 5), "summary checked")
         # Tab from the check box to the volume list, then one row down (50 -> 60).
+        wait_for(lambda: box.getState().contains(pyatspi.STATE_FOCUSED), 10)
         app.key(KEY_TAB)
         name = wait_for(lambda: app.focused_name() if (app.focused_name() or "").startswith("50") else None, 5)
         check(name == "50, 5 of 10", "volume list reads its current row (got %r)" % app.focused_name())
@@ -124,6 +125,7 @@ def settings_roundtrip(launcher, home):
         app.press(pyatspi.ROLE_PUSH_BUTTON, "Settings.")
         box = app.wait_find(pyatspi.ROLE_CHECK_BOX, box_name)
         check(box is not None and box.getState().contains(pyatspi.STATE_CHECKED), "summary still on")
+        wait_for(lambda: box.getState().contains(pyatspi.STATE_FOCUSED), 10)
         app.key(KEY_TAB)
         name = wait_for(lambda: app.focused_name() if (app.focused_name() or "").startswith("60") else None, 5)
         check(name == "60, 6 of 10", "volume still 60 (got %r)" % app.focused_name())

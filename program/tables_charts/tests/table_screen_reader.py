@@ -39,6 +39,7 @@ def run(launcher, table_deck, home):
         check(wait_for(lambda: (app.focused_name() or "").endswith(", 1 of 1"), 10),
               "the editor opens on the slides list (got %r)" % app.focused_name())
         app.key(KEY_TAB)
+        wait_for(lambda: (app.focused_name() or "").endswith(" of 2"), 10)  # in the elements list
         app.key(KEY_DOWN)
         row = wait_for(lambda: (app.focused_name() or "").endswith(", 2 of 2") and app.focused_name(), 5)
         check(bool(row), "the elements list is on the table (got %r)" % app.focused_name())
