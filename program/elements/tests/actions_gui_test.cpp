@@ -362,10 +362,10 @@ TEST_F(TextEditor, SavedLinesComeBackAsParagraphs) {
     win->t1->ChangeValue("thrown away");
     press(win->panel2, "Close.");
 
-    g.prs->save((dir.path / "saved.pptx").string());
-    for (const auto& c : cases) EXPECT_EQ(text_of(dir.path / "saved.pptx", c.name), c.read_back) << c.name;
+    g.prs->save((dir / "saved.pptx").string());
+    for (const auto& c : cases) EXPECT_EQ(text_of(dir / "saved.pptx", c.name), c.read_back) << c.name;
     // The first run's look stays on the new text; its link does not spread.
-    pptx::Presentation back((dir.path / "saved.pptx").string());
+    pptx::Presentation back((dir / "saved.pptx").string());
     auto abc = pptx::list_shapes(back.slides()[0])[0];
     for (auto& para : abc.text_frame().paragraphs())
         for (auto& r : para.runs()) {
@@ -373,7 +373,7 @@ TEST_F(TextEditor, SavedLinesComeBackAsParagraphs) {
             pptx::ActionSetting a(r.get_or_add_rPr(), abc);
             EXPECT_EQ(a.action(), pptx::PP_ACTION::NONE);
         }
-    EXPECT_NE(support::read_member(dir.path / "saved.pptx", "ppt/slides/slide1.xml").find("<a:t>three</a:t>"),
+    EXPECT_NE(support::read_member(dir / "saved.pptx", "ppt/slides/slide1.xml").find("<a:t>three</a:t>"),
               std::string::npos);
 }
 
@@ -381,12 +381,12 @@ TEST_F(TextEditor, SavingUnchangedTextWritesNothing) {
     for (const char* name : {"ABC", "Broken", "Bare"}) {
         SCOPED_TRACE(name);
         open_on(name);
-        g.prs->save((dir.path / "before.pptx").string());
+        g.prs->save((dir / "before.pptx").string());
         press(win->panel2, "Save.");
         expect_back_in_editor(0);
-        g.prs->save((dir.path / "after.pptx").string());
-        EXPECT_EQ(support::read_member(dir.path / "after.pptx", "ppt/slides/slide1.xml"),
-                  support::read_member(dir.path / "before.pptx", "ppt/slides/slide1.xml"));
+        g.prs->save((dir / "after.pptx").string());
+        EXPECT_EQ(support::read_member(dir / "after.pptx", "ppt/slides/slide1.xml"),
+                  support::read_member(dir / "before.pptx", "ppt/slides/slide1.xml"));
     }
 }
 

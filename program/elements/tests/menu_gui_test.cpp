@@ -105,7 +105,7 @@ TEST_F(ElementMenu, ReadingTheRunsGivesThemProperties) {
     std::vector<std::string> labels;
     for (const auto& entry : element_menu::entries(shapes[0])) labels.push_back(entry.label);
     EXPECT_EQ(labels, kJumpsMenu);
-    auto saved = dir.path / "saved.pptx";
+    auto saved = dir / "saved.pptx";
     prs.save(saved.string());
     EXPECT_EQ(count(support::read_member(deck, "ppt/slides/slide1.xml"), "<a:rPr"), 4u);
     EXPECT_EQ(count(support::read_member(saved, "ppt/slides/slide1.xml"), "<a:rPr"), 5u);
