@@ -59,6 +59,9 @@ protected:
         win->edit_pres(path.string());
         pump(100);
         ASSERT_TRUE(win->slides && win->slideinfo) << "the editor did not open";
+        // Focus lands only in a window that has the keyboard, which a loaded
+        // display hands over late.
+        pump_until([this] { return win->IsActive(); }, 5000);
     }
 
     // Focuses slide `s` in the slides list and row `e` of its elements.

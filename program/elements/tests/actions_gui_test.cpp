@@ -62,7 +62,7 @@ protected:
     void expect_back_in_editor(long row = 0) {
         EXPECT_EQ(win->panel2, nullptr);
         EXPECT_TRUE(win->panel->IsShown());
-        EXPECT_TRUE(has_focus(win->slideinfo));
+        EXPECT_TRUE(guitest::pump_until([&] { return has_focus(win->slideinfo); }));
         if (row >= 0) {
             EXPECT_EQ(win->slideinfo->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), row);
         }
@@ -164,7 +164,7 @@ TEST_F(Reposition, OpensWithTheShapesInchesAndItsNamedFields) {
     open_on("Target");
     EXPECT_FALSE(win->panel->IsShown());
     EXPECT_EQ(fields(), (std::vector<std::string>{"1.0", "1.5", "2.0", "1.0"}));
-    EXPECT_TRUE(has_focus(win->left));
+    EXPECT_TRUE(guitest::pump_until([&] { return has_focus(win->left); }));
     EXPECT_EQ(win->left->GetName(), "Left Position");
     EXPECT_EQ(win->top->GetName(), "Top Position");
     EXPECT_EQ(win->width->GetName(), "Width.");
@@ -329,7 +329,7 @@ TEST_F(TextEditor, OpensWithOneLinePerParagraph) {
         open_on(c.name);
         EXPECT_EQ(win->t1->GetValue().utf8_string(), c.field);
         EXPECT_EQ(win->t1->GetInsertionPoint(), 0);
-        EXPECT_TRUE(has_focus(win->t1));
+        EXPECT_TRUE(guitest::pump_until([&] { return has_focus(win->t1); }));
         EXPECT_EQ(win->t1->GetName(), "Shape Content.");
         EXPECT_NE(control<wxStaticText>(win->panel2, "Shape Content."), nullptr);
         EXPECT_FALSE(win->panel->IsShown());
@@ -502,7 +502,7 @@ TEST_F(ImageViewer, ShowsEachCommonTypeAtItsOwnSizeAndCleansUp) {
         EXPECT_EQ(shown->GetBitmap().GetSize(), wxSize(40, 30));
         EXPECT_EQ(shown->GetMinSize(), wxSize(40, 30));  // the row may stretch it, never below that
         ASSERT_NE(win->nosavebutton, nullptr);
-        EXPECT_TRUE(has_focus(win->nosavebutton));
+        EXPECT_TRUE(guitest::pump_until([&] { return has_focus(win->nosavebutton); }));
         const int rows = win->slideinfo->GetItemCount();
         press(win->panel2, "Close.");
         expect_back_in_editor(row);  // the list keeps its row: it was not refilled
