@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on a private Xvfb display (and, with --atspi, on a private
-# session bus with the accessibility bus), so GUI tests can run in parallel.
+# session bus with the accessibility bus, and with the AT-SPI test helpers of
+# testing/atspi on PYTHONPATH), so GUI tests can run in parallel.
 set -euo pipefail
 atspi=0
 if [[ "${1:-}" == "--atspi" ]]; then atspi=1; shift; fi
@@ -24,6 +25,7 @@ export NO_AT_BRIDGE=$((1 - atspi))
 export GTK_A11Y=$([[ $atspi == 1 ]] && echo atspi || echo none)
 if [[ $atspi == 1 ]]; then
   dir=$(cd "$(dirname "$0")" && pwd)
+  export PYTHONPATH="$dir/atspi${PYTHONPATH:+:$PYTHONPATH}"
   dbus-run-session -- "$dir/atspi-session.sh" "$@"
 else
   "$@"

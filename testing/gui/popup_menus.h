@@ -25,7 +25,8 @@ public:
             std::vector<std::string> labels;
             GtkWidget* chosen = nullptr;
             for (auto* item : menu->GetMenuItems()) {
-                labels.push_back(item->GetItemLabel().utf8_string());
+                // What the item shows, mnemonic marks taken out.
+                labels.push_back(item->GetItemLabelText().utf8_string());
                 if (labels.back() == choice && !chosen) chosen = item->GetMenuItem();
             }
             menus.push_back(labels);

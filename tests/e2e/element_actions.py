@@ -18,17 +18,12 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import zipfile
 import xml.etree.ElementTree as ET
 
 import pyatspi
+from atspi_app import App, KEY_DOWN, KEY_MENU, KEY_TAB, check, run_steps, wait_for
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import screen_reader as sr  # noqa: E402
-from screen_reader import App, check, wait_for, KEY_DOWN, KEY_TAB  # noqa: E402
-
-KEY_MENU = 0xFF67
 SKIP = 77
 NS = {"p": "http://schemas.openxmlformats.org/presentationml/2006/main",
       "a": "http://schemas.openxmlformats.org/drawingml/2006/main"}
@@ -100,12 +95,16 @@ def same_pages(original, saved, work):
 
 def to_element(app, name_prefix, rows):
     """Tab from the slides list to the elements list, then Down to the row."""
+    wait_for(app.focused, 10)  # the editor has put the focus in the slides list
     app.key(KEY_TAB)
-    wait_for(lambda: (app.focused_name() or "").endswith(" of %d" % rows), 5)
+    wait_for(lambda: (app.focused_name() or "").endswith(" of %d" % rows), 10)
     for _ in range(30):
-        if (app.focused_name() or "").startswith(name_prefix):
+        name = app.focused_name() or ""
+        if name.startswith(name_prefix):
             break
         app.key(KEY_DOWN)
+        # One row at a time: a Down sent before the last one landed would overshoot.
+        wait_for(lambda: (app.focused_name() or "") != name, 5)
     name = app.focused_name() or ""
     check(name.startswith(name_prefix), "the elements list reaches %r (got %r)" % (name_prefix, name))
 
@@ -123,11 +122,7 @@ def choose(app, label):
 def save_and_close(app):
     back = app.wait_find(pyatspi.ROLE_PUSH_BUTTON, "Add Slide.", 5)
     check(back is not None, "back in the presentation editor")
-    app.ctrl("s")
-    check(app.answer_box("Presentation Saved."), "Ctrl+S saves")
-    app.press(pyatspi.ROLE_PUSH_BUTTON, "Close.")
-    app.press(pyatspi.ROLE_PUSH_BUTTON, "Exit!")
-    check(app.wait_exit() == 0, "the program ends")
+    app.save_and_exit(ends="the program ends")
 
 
 def set_field(app, name, text):
@@ -144,13 +139,9 @@ def session(launcher, home, original, copy_name, actions):
     exit; returns the copy's path."""
     deck = os.path.join(home, copy_name)
     shutil.copy(original, deck)
-    app = App(launcher, home, [deck])
-    try:
+    with App(launcher, home, [deck]) as app:
         actions(app)
         save_and_close(app)
-    finally:
-        if app.proc.poll() is None:
-            app.proc.kill()
     return deck
 
 
@@ -213,19 +204,8 @@ def main():
                for d in ("poi-with_japanese.pptx", "poi-EmbeddedAudio.pptx")):
         print("no corpus at %s; skipped" % corpus)
         return SKIP
-    home = tempfile.mkdtemp(prefix="vp-e2e-elements-")
-    try:
-        for step in (edit_text, reposition, delete):
-            try:
-                step(launcher, corpus, home)
-            except Exception as e:  # one broken step must not hide the others
-                check(False, "%s failed: %s" % (step.__name__, e))
-    finally:
-        shutil.rmtree(home, ignore_errors=True)
-    if sr.failures:
-        print("%d failure(s)" % len(sr.failures))
-        return 1
-    return 0
+    return run_steps("vp-e2e-elements-", (edit_text, launcher, corpus), (reposition, launcher, corpus),
+                     (delete, launcher, corpus))
 
 
 if __name__ == "__main__":

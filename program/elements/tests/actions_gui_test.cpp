@@ -62,7 +62,7 @@ protected:
     void expect_back_in_editor(long row = 0) {
         EXPECT_EQ(win->panel2, nullptr);
         EXPECT_TRUE(win->panel->IsShown());
-        EXPECT_TRUE(has_focus(win->slideinfo));
+        EXPECT_TRUE(guitest::pump_until([&] { return has_focus(win->slideinfo); }));
         if (row >= 0) {
             EXPECT_EQ(win->slideinfo->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), row);
         }
@@ -164,7 +164,7 @@ TEST_F(Reposition, OpensWithTheShapesInchesAndItsNamedFields) {
     open_on("Target");
     EXPECT_FALSE(win->panel->IsShown());
     EXPECT_EQ(fields(), (std::vector<std::string>{"1.0", "1.5", "2.0", "1.0"}));
-    EXPECT_TRUE(has_focus(win->left));
+    EXPECT_TRUE(guitest::pump_until([&] { return has_focus(win->left); }));
     EXPECT_EQ(win->left->GetName(), "Left Position");
     EXPECT_EQ(win->top->GetName(), "Top Position");
     EXPECT_EQ(win->width->GetName(), "Width.");
@@ -329,7 +329,7 @@ TEST_F(TextEditor, OpensWithOneLinePerParagraph) {
         open_on(c.name);
         EXPECT_EQ(win->t1->GetValue().utf8_string(), c.field);
         EXPECT_EQ(win->t1->GetInsertionPoint(), 0);
-        EXPECT_TRUE(has_focus(win->t1));
+        EXPECT_TRUE(guitest::pump_until([&] { return has_focus(win->t1); }));
         EXPECT_EQ(win->t1->GetName(), "Shape Content.");
         EXPECT_NE(control<wxStaticText>(win->panel2, "Shape Content."), nullptr);
         EXPECT_FALSE(win->panel->IsShown());
@@ -362,10 +362,10 @@ TEST_F(TextEditor, SavedLinesComeBackAsParagraphs) {
     win->t1->ChangeValue("thrown away");
     press(win->panel2, "Close.");
 
-    g.prs->save((dir.path / "saved.pptx").string());
-    for (const auto& c : cases) EXPECT_EQ(text_of(dir.path / "saved.pptx", c.name), c.read_back) << c.name;
+    g.prs->save((dir / "saved.pptx").string());
+    for (const auto& c : cases) EXPECT_EQ(text_of(dir / "saved.pptx", c.name), c.read_back) << c.name;
     // The first run's look stays on the new text; its link does not spread.
-    pptx::Presentation back((dir.path / "saved.pptx").string());
+    pptx::Presentation back((dir / "saved.pptx").string());
     auto abc = pptx::list_shapes(back.slides()[0])[0];
     for (auto& para : abc.text_frame().paragraphs())
         for (auto& r : para.runs()) {
@@ -373,7 +373,7 @@ TEST_F(TextEditor, SavedLinesComeBackAsParagraphs) {
             pptx::ActionSetting a(r.get_or_add_rPr(), abc);
             EXPECT_EQ(a.action(), pptx::PP_ACTION::NONE);
         }
-    EXPECT_NE(support::read_member(dir.path / "saved.pptx", "ppt/slides/slide1.xml").find("<a:t>three</a:t>"),
+    EXPECT_NE(support::read_member(dir / "saved.pptx", "ppt/slides/slide1.xml").find("<a:t>three</a:t>"),
               std::string::npos);
 }
 
@@ -381,12 +381,12 @@ TEST_F(TextEditor, SavingUnchangedTextWritesNothing) {
     for (const char* name : {"ABC", "Broken", "Bare"}) {
         SCOPED_TRACE(name);
         open_on(name);
-        g.prs->save((dir.path / "before.pptx").string());
+        g.prs->save((dir / "before.pptx").string());
         press(win->panel2, "Save.");
         expect_back_in_editor(0);
-        g.prs->save((dir.path / "after.pptx").string());
-        EXPECT_EQ(support::read_member(dir.path / "after.pptx", "ppt/slides/slide1.xml"),
-                  support::read_member(dir.path / "before.pptx", "ppt/slides/slide1.xml"));
+        g.prs->save((dir / "after.pptx").string());
+        EXPECT_EQ(support::read_member(dir / "after.pptx", "ppt/slides/slide1.xml"),
+                  support::read_member(dir / "before.pptx", "ppt/slides/slide1.xml"));
     }
 }
 
@@ -502,7 +502,7 @@ TEST_F(ImageViewer, ShowsEachCommonTypeAtItsOwnSizeAndCleansUp) {
         EXPECT_EQ(shown->GetBitmap().GetSize(), wxSize(40, 30));
         EXPECT_EQ(shown->GetMinSize(), wxSize(40, 30));  // the row may stretch it, never below that
         ASSERT_NE(win->nosavebutton, nullptr);
-        EXPECT_TRUE(has_focus(win->nosavebutton));
+        EXPECT_TRUE(guitest::pump_until([&] { return has_focus(win->nosavebutton); }));
         const int rows = win->slideinfo->GetItemCount();
         press(win->panel2, "Close.");
         expect_back_in_editor(row);  // the list keeps its row: it was not refilled

@@ -1,5 +1,5 @@
-// A real main window with the presentation editor open on a copy of a deck,
-// and a recorder that answers the message boxes it shows.
+// The editor window opened on a copy of a deck, and a recorder that answers
+// the message boxes it shows.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "appstate.h"
-#include "gui_test.h"
+#include "editor_window.h"
 #include "pptx/geometry.h"
 #include "shell/mywin.h"
 #include "support.h"
@@ -51,48 +51,26 @@ protected:
     void Exit(wxDialog*) override {}
 };
 
-class Editor : public ::testing::Test {
+class Editor : public guitest::EditorWindow {
 protected:
-    support::TempDir dir;
-    fs::path temp = dir.path / "temp";
-    fs::path deck = dir.path / "deck.pptx";
-    Mywin* win = nullptr;
+    fs::path deck = dir / "deck.pptx";
     Messages messages;
 
     void SetUp() override {
-        fs::create_directory(temp);
-        g.temppath = temp.string();
+        EditorWindow::SetUp();
         g.volume.store(0.5);
-    }
-
-    void TearDown() override {
-        if (win) {
-            win->handle.reset();
-            win->Destroy();
-            guitest::pump(50);
-        }
-        g.cl = nullptr;
-        g.frame = nullptr;
     }
 
     // Copies `source` beside the test and opens the copy in a new window.
     void open(const fs::path& source) {
         if (source != deck) fs::copy_file(source, deck, fs::copy_options::overwrite_existing);
-        win = new Mywin(nullptr, "Vandrel Presentation test");
-        g.cl = win;
-        win->edit_pres(deck.string());
-        guitest::pump(100);
-        ASSERT_TRUE(win->slides && win->slideinfo) << "the editor did not open";
+        EditorWindow::open(deck);
     }
 
     // Focuses slide `s` in the slides list and row `e` of its elements.
     void focus(long s, long e) {
-        win->focus_and_select_slide(s);
-        guitest::pump(30);
-        ASSERT_EQ(win->focused_slide(), s);
-        ASSERT_GT(win->slideinfo->GetItemCount(), e);
-        win->slideinfo->SetItemState(e, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED,
-                                     wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
+        EditorWindow::focus(s, e);
+        if (HasFatalFailure()) return;
         ASSERT_EQ(win->slideinfo->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), e);
     }
 
@@ -105,13 +83,6 @@ protected:
                 if (shapes[e].has_audio()) return {static_cast<long>(s), static_cast<long>(e)};
         }
         return {-1, -1};
-    }
-
-    // True when the keyboard focus is on `w` or inside it.
-    static bool has_focus(wxWindow* w) {
-        for (wxWindow* f = wxWindow::FindFocus(); f; f = f->GetParent())
-            if (f == w) return true;
-        return false;
     }
 };
 

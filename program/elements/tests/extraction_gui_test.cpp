@@ -59,7 +59,7 @@ protected:
         // Back in the editor, elements list focused, the timer stopped.
         EXPECT_TRUE(win->panel->IsShown());
         EXPECT_EQ(win->progress, nullptr);
-        EXPECT_TRUE(has_focus(win->slideinfo));
+        EXPECT_TRUE(guitest::pump_until([&] { return has_focus(win->slideinfo); }));
         ASSERT_TRUE(win->timer);
         EXPECT_FALSE(win->timer->IsRunning());
     }

@@ -159,7 +159,7 @@ TEST_F(MediaKeyPresses, WorkOnTheExtractionScreen) {
     EXPECT_EQ(messages.shown[0].text,
               "the currently loaded media file is 1 minute long. It is at 20 seconds.");
 
-    ASSERT_TRUE(has_focus(win->progress));
+    ASSERT_TRUE(guitest::pump_until([&] { return has_focus(win->progress); }));
     keys.Char(WXK_RIGHT, wxMOD_ALT);
     guitest::pump(300);
     EXPECT_NEAR(s.bytes_to_seconds(s.position()), 25.0, 0.01);

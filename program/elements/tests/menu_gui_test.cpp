@@ -1,11 +1,11 @@
 // The element menu in a real editor: the popup and what it shows, the slide
 // jumps, the links and the refusals, with the popup answered through GTK.
-#include <gtk/gtk.h>
-#include <wx/menu.h>
+#include <memory>
 
 #include "decks.h"
 #include "editor_fixture.h"
 #include "elements/element_menu.h"
+#include "popup_menus.h"
 #include "shell/open_link.h"
 
 namespace {
@@ -64,9 +64,8 @@ std::size_t count(const std::string& s, const std::string& what) {
 
 class ElementMenu : public fixture::Editor {
 protected:
-    // Labels of every menu that popped up, and the label to choose in it.
-    std::vector<std::vector<std::string>> menus;
-    std::string choose;
+    // Every popup menu shown is answered; their labels are in popups->menus.
+    std::unique_ptr<guitest::PopupAnswers> popups;
     // What links were handed to the desktop.
     std::vector<std::string> opened;
 
@@ -85,31 +84,7 @@ protected:
 
     void open_deck() {
         open(deck);
-        win->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
-            wxMenu* menu = e.GetMenu();
-            if (!menu) return;
-            std::vector<std::string> labels;
-            GtkWidget* chosen = nullptr;
-            for (auto* item : menu->GetMenuItems()) {
-                // What the item shows, mnemonic marks taken out.
-                labels.push_back(item->GetItemLabelText().utf8_string());
-                if (labels.back() == choose && !chosen) chosen = item->GetMenuItem();
-            }
-            menus.push_back(labels);
-            // Choose (or dismiss) once GTK has finished showing it.
-            GtkWidget* shell = menu->m_menu;
-            g_idle_add(
-                +[](gpointer data) -> gboolean {
-                    auto* pair = static_cast<std::pair<GtkWidget*, GtkWidget*>*>(data);
-                    if (pair->second)
-                        gtk_menu_shell_activate_item(GTK_MENU_SHELL(pair->first), pair->second, TRUE);
-                    else
-                        gtk_menu_shell_deactivate(GTK_MENU_SHELL(pair->first));
-                    delete pair;
-                    return G_SOURCE_REMOVE;
-                },
-                new std::pair<GtkWidget*, GtkWidget*>(shell, chosen));
-        });
+        popups = std::make_unique<guitest::PopupAnswers>(win);
     }
 
     void context_menu() {
@@ -130,7 +105,7 @@ TEST_F(ElementMenu, ReadingTheRunsGivesThemProperties) {
     std::vector<std::string> labels;
     for (const auto& entry : element_menu::entries(shapes[0])) labels.push_back(entry.label);
     EXPECT_EQ(labels, kJumpsMenu);
-    auto saved = dir.path / "saved.pptx";
+    auto saved = dir / "saved.pptx";
     prs.save(saved.string());
     EXPECT_EQ(count(support::read_member(deck, "ppt/slides/slide1.xml"), "<a:rPr"), 4u);
     EXPECT_EQ(count(support::read_member(saved, "ppt/slides/slide1.xml"), "<a:rPr"), 5u);
@@ -146,11 +121,12 @@ TEST_F(ElementMenu, ThePopupShowsLinksAsTheyAreAndOpensTheOneChosen) {
                                                             decks::run("y", "<a:hlinkClick r:id=\"" + r2 + "\"/>")))));
     open_deck();
     focus(2, 1);
-    choose = "External link to " + second;
+    popups->choice = "External link to " + second;
     context_menu();
-    ASSERT_EQ(menus.size(), 1u);
-    EXPECT_EQ(menus[0], (std::vector<std::string>{"Delete Shape.", "Reposition Shape.", "Text.",
-                                                   "External link to " + first, "External link to " + second}));
+    ASSERT_EQ(popups->menus.size(), 1u);
+    EXPECT_EQ(popups->menus[0], (std::vector<std::string>{"Delete Shape.", "Reposition Shape.", "Text.",
+                                                          "External link to " + first,
+                                                          "External link to " + second}));
     EXPECT_EQ(opened, std::vector<std::string>{second});
     EXPECT_TRUE(messages.shown.empty());
 }
@@ -208,18 +184,18 @@ TEST_F(ElementMenu, NoFocusedElementSaysSo) {
         EXPECT_EQ(m.caption, "Oops.");
         EXPECT_TRUE(m.style & wxICON_INFORMATION);
     }
-    EXPECT_TRUE(menus.empty());
+    EXPECT_TRUE(popups->menus.empty());
 }
 
 TEST_F(ElementMenu, ASlideNumberPlaceholderGetsNoMenu) {
     open_deck();
     focus(0, 1);
     context_menu();
-    EXPECT_TRUE(menus.empty());
+    EXPECT_TRUE(popups->menus.empty());
     EXPECT_TRUE(messages.shown.empty());
     focus(0, 2);  // "Just Placeholder": no blank after the word
     context_menu();
-    EXPECT_EQ(menus.size(), 1u);
+    EXPECT_EQ(popups->menus.size(), 1u);
 }
 
 TEST_F(ElementMenu, ChosenJumpsMoveTheSlidesList) {
@@ -252,10 +228,10 @@ TEST_F(ElementMenu, ChosenJumpsMoveTheSlidesList) {
         const auto rows_before = win->slideinfo->GetItemCount();
         if (row.from == 0) {
             // Through the menu: the entry chosen is carried out.
-            choose = row.label;
+            popups->choice = row.label;
             context_menu();
-            ASSERT_FALSE(menus.empty());
-            EXPECT_EQ(menus.back(), kJumpsMenu);
+            ASSERT_FALSE(popups->menus.empty());
+            EXPECT_EQ(popups->menus.back(), kJumpsMenu);
         } else {
             win->pm(row.entry);
         }

@@ -128,7 +128,7 @@ TEST_F(Editor, NamedAndUnnamedSlides) {
     EXPECT_EQ(g.path, path);
     EXPECT_EQ(rows(win->slideinfo).size(), pptx::list_shapes(g.prs->slides()[0]).size());
     EXPECT_EQ(last_row(win->slideinfo), "Body: text of slide 1");
-    EXPECT_TRUE(has_focus(win->slides));
+    EXPECT_TRUE(guitest::pump_until([&] { return has_focus(win->slides); }));
 }
 
 TEST_F(Editor, DeckWithoutSlides) {
@@ -266,7 +266,7 @@ TEST_F(Editor, LayoutChooserAddsSlideOfActivatedLayout) {
     EXPECT_TRUE(g.prs->slides()[3].slide_layout() == layouts[2]);
     EXPECT_EQ(rows(win->slides), (std::vector<std::string>{"A", "B", "C", "Slide 4"}));
     EXPECT_EQ(focused_row(win->slides), 1);
-    EXPECT_TRUE(has_focus(win->slides));
+    EXPECT_TRUE(guitest::pump_until([&] { return has_focus(win->slides); }));
 
     // "Close." adds nothing.
     press(button(win->panel, "Add Slide."));
@@ -386,7 +386,7 @@ TEST_F(Editor, ShapeChooserAddsShapeOfFocusedRow) {
     EXPECT_EQ(added.width(), pptx::EMU_PER_INCH);
     EXPECT_EQ(added.height(), 2 * pptx::EMU_PER_INCH);
     EXPECT_EQ(rows(win->slideinfo).size(), after.size());
-    EXPECT_TRUE(has_focus(win->slideinfo));
+    EXPECT_TRUE(guitest::pump_until([&] { return has_focus(win->slideinfo); }));
     EXPECT_EQ(g.prs->slides()[0].shapes().size(), g.prs->slides()[1].shapes().size() - 1);
 }
 

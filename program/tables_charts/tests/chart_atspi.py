@@ -9,19 +9,14 @@ Usage: chart_atspi.py LAUNCHER MAKE_DECK   (inside a session with the
 accessibility bus, on its own display).
 """
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
-import time
 import zipfile
 import xml.etree.ElementTree as ET
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "e2e"))
-from screen_reader import App, KEY_DOWN, check, failures, wait_for, walk  # noqa: E402
-import pyatspi  # noqa: E402
+import pyatspi
+from atspi_app import App, KEY_DOWN, KEY_MENU, KEY_RETURN, KEY_SPACE, check, run_steps, wait_for, walk
 
-KEY_RETURN, KEY_MENU, KEY_SPACE = 0xFF0D, 0xFF67, 0x20
 C = "{http://schemas.openxmlformats.org/drawingml/2006/chart}"
 A = "{http://schemas.openxmlformats.org/drawingml/2006/main}"
 
@@ -103,8 +98,7 @@ def focused_is(app, name, timeout=8):
 def build_chart(launcher, make_deck, home):
     deck = os.path.join(home, "chart.pptx")
     subprocess.check_call([make_deck, deck, "Numbers"])
-    app = App(launcher, home, [deck])
-    try:
+    with App(launcher, home, [deck]) as app:
         check(bool(focused_is(app, "Numbers, 1 of 1")), "the editor opens on the slide (%r)" % app.focused_name())
         app.key(KEY_RETURN)  # the slide menu
         choose_menu_item(app, "Add chart.")
@@ -146,14 +140,7 @@ def build_chart(launcher, make_deck, home):
         elements = wait_for(lambda: list_named(app, "Elements of slides."), 5)
         check(elements is not None and elements.getState().contains(pyatspi.STATE_FOCUSED),
               "the elements list has the focus")
-        app.ctrl("s")
-        check(app.answer_box("Presentation Saved."), "Ctrl+S saves the deck")
-        app.press(pyatspi.ROLE_PUSH_BUTTON, "Close.")
-        app.press(pyatspi.ROLE_PUSH_BUTTON, "Exit!")
-        check(app.wait_exit() == 0, "the program ends normally")
-    finally:
-        if app.proc.poll() is None:
-            app.proc.kill()
+        app.save_and_exit(saves="Ctrl+S saves the deck", ends="the program ends normally")
     return deck
 
 
@@ -199,21 +186,13 @@ def check_deck(deck, home):
               "LibreOffice reads the chart's data")
 
 
+def chart_round_trip(launcher, make_deck, home):
+    check_deck(build_chart(launcher, make_deck, home), home)
+
+
 def main():
     launcher, make_deck = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    home = tempfile.mkdtemp(prefix="vp-chart-atspi-")
-    try:
-        try:
-            deck = build_chart(launcher, make_deck, home)
-            check_deck(deck, home)
-        except Exception as e:
-            check(False, "step failed: %s" % e)
-    finally:
-        shutil.rmtree(home, ignore_errors=True)
-    if failures:
-        print("%d failure(s)" % len(failures))
-        return 1
-    return 0
+    return run_steps("vp-chart-atspi-", (chart_round_trip, launcher, make_deck))
 
 
 if __name__ == "__main__":

@@ -96,7 +96,7 @@ TEST_F(ChartFlow, NewChartOfEachKindIsBuiltSavedAndReadBack) {
         vptest::press(vptest::button(win->panel3, "Save."));
         ASSERT_EQ(win->panel3, nullptr);
         ASSERT_EQ(win->slideinfo->GetItemCount(), 1);
-        EXPECT_TRUE(vptest::has_focus(win->slideinfo));
+        EXPECT_TRUE(guitest::pump_until([&] { return vptest::has_focus(win->slideinfo); }));
         save_deck();
 
         pptx::Presentation saved(path);

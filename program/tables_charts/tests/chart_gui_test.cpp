@@ -60,7 +60,7 @@ TEST_F(ChartScreens, NewChartScreenOffersKindsTitlesAndSize) {
     EXPECT_EQ(vptest::u8(win->types->GetName()), "Types of Chart.");
     EXPECT_EQ(vptest::focused_row(win->types), 0);
     EXPECT_EQ(vptest::selected_rows(win->types), (std::vector<long>{0}));
-    EXPECT_TRUE(vptest::has_focus(win->types));
+    EXPECT_TRUE(guitest::pump_until([&] { return vptest::has_focus(win->types); }));
     const auto fields = vptest::controls<wxTextCtrl>(win->panel2);
     ASSERT_EQ(fields.size(), 5u);
     const Rows names{"Chart Title.", "X axis Title.", "Y axis Title.", "Width.", "Height."};
@@ -131,7 +131,7 @@ TEST_F(ChartScreens, InformationScreenOfANewChart) {
     EXPECT_EQ(vptest::column_title(win->chartinfo), "Chart Information.");
     EXPECT_EQ(vptest::u8(win->chartinfo->GetName()), "Chart Information.");
     EXPECT_EQ(vptest::focused_row(win->chartinfo), 0);
-    EXPECT_TRUE(vptest::has_focus(win->chartinfo));
+    EXPECT_TRUE(guitest::pump_until([&] { return vptest::has_focus(win->chartinfo); }));
     EXPECT_EQ(static_texts(win->panel3), (Rows{"X Axis Labels."}));
     EXPECT_EQ(vptest::column_title(win->cats), "X Axis Labels.");
     EXPECT_EQ(vptest::u8(win->cats->GetName()), "X Axis Labels.");
@@ -258,7 +258,7 @@ TEST_F(ChartScreens, LabelsMenuAddsAndDeletesThroughARealPopup) {
     }
     ASSERT_TRUE(guitest::pump_until([&] { return win->cats && win->cats->GetItemCount() == 1; }));
     EXPECT_EQ(series_rows(0), (Rows{"Q1: 0"}));
-    EXPECT_TRUE(vptest::has_focus(win->chartinfo));
+    EXPECT_TRUE(guitest::pump_until([&] { return vptest::has_focus(win->chartinfo); }));
     EXPECT_EQ(vptest::focused_row(win->cats), 0);
     popups->menus.clear();
     context_menu(win->cats, "Delete Label.");
@@ -286,7 +286,7 @@ TEST_F(ChartScreens, AddingAndDeletingLabelsKeepsOneValuePerLabel) {
     EXPECT_EQ(vptest::rows(win->cats), (Rows{"Q1", "Q2", "Q3", "Q4"}));
     EXPECT_EQ(series_rows(0), (Rows{"Q1: 1.0", "Q2: 2.0", "Q3: 3.0", "Q4: 0"}));
     EXPECT_EQ(series_rows(1), (Rows{"Q1: 4.0", "Q2: 5.0", "Q3: 6.0", "Q4: 0"}));
-    EXPECT_TRUE(vptest::has_focus(win->chartinfo));
+    EXPECT_TRUE(guitest::pump_until([&] { return vptest::has_focus(win->chartinfo); }));
 
     vptest::move_to(win->cats, 1);
     win->handle_chart("Delete Label.");
@@ -463,7 +463,8 @@ TEST_F(ChartScreens, ClosersEmptyTheirSlotsAndGiveTheEditorItsKeysBack) {
         EXPECT_EQ(win->panel3, nullptr);
         EXPECT_TRUE(win->panel->IsShown());
         EXPECT_EQ(vptest::controls<wxPanel>(win).size(), 1u) << "only the editor is left";
-        EXPECT_TRUE(vptest::has_focus(c.elements_focus ? win->slideinfo : win->slides));
+        wxWindow* focused = c.elements_focus ? win->slideinfo : win->slides;
+        EXPECT_TRUE(guitest::pump_until([&] { return vptest::has_focus(focused); }));
         EXPECT_TRUE(editor_keys_in_force());
         EXPECT_EQ(pptx::list_shapes(g.prs->slides()[0]).size(), before + c.added);
         EXPECT_EQ(static_cast<std::size_t>(win->slideinfo->GetItemCount()), before + c.added);

@@ -58,7 +58,7 @@ TEST_F(Editor, OpensTheTableAsAReadOnlyGridAndAnnouncesTheFirstCell) {
     expect_mirror("opened");
     EXPECT_EQ(win->row, 0);
     EXPECT_EQ(win->col, 0);
-    EXPECT_TRUE(has_focus(grid));
+    EXPECT_TRUE(guitest::pump_until([&] { return has_focus(grid); }));
     EXPECT_TRUE(spoken("1 1: Item"));
     EXPECT_EQ(description(grid), "1 1: Item");
     ASSERT_NE(win->nosavebutton, nullptr);
@@ -218,9 +218,9 @@ TEST_F(Editor, KeysOfTheGrid) {
         SCOPED_TRACE(shift ? "Shift+Tab" : "Tab");
         grid->SetFocus();
         guitest::pump(30);
-        ASSERT_TRUE(has_focus(grid));
+        ASSERT_TRUE(guitest::pump_until([&] { return has_focus(grid); }));
         key(WXK_TAB, shift);
-        EXPECT_TRUE(has_focus(win->nosavebutton));
+        EXPECT_TRUE(guitest::pump_until([&] { return has_focus(win->nosavebutton); }));
         EXPECT_EQ(win->row, 1);
         EXPECT_EQ(win->col, 0);
     }
@@ -252,7 +252,7 @@ TEST_F(Editor, CloseReturnsToTheElementsListWithTheEditorKeys) {
     EXPECT_EQ(win->panel2, nullptr);
     EXPECT_EQ(win->table, nullptr);
     EXPECT_TRUE(win->panel->IsShown());
-    EXPECT_TRUE(has_focus(win->slideinfo));
+    EXPECT_TRUE(guitest::pump_until([&] { return has_focus(win->slideinfo); }));
     ASSERT_EQ(win->slideinfo->GetItemCount(), static_cast<int>(rows_before.size()));
     for (long i = 0; i < win->slideinfo->GetItemCount(); ++i)
         EXPECT_EQ(u8(win->slideinfo->GetItemText(i)), rows_before[i]);

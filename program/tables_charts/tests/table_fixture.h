@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "appstate/appstate.h"
-#include "gui_test.h"
+#include "editor_window.h"
 #include "pptx/geometry.h"
 #include "pptx/pptx.h"
 #include "shell/mkm.h"
@@ -143,41 +143,14 @@ inline Cells grid_cells(wxGrid* grid) {
     return out;
 }
 
-class TableEditor : public ::testing::Test {
+class TableEditor : public guitest::EditorWindow {
 protected:
-    fs::path dir;
-    fs::path deck;
-    Mywin* win = nullptr;
+    fs::path deck = dir / "deck.pptx";
     Dialogs dialogs;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/vp-tables-XXXXXX";
-        dir = mkdtemp(tmpl);
-        deck = dir / "deck.pptx";
-        fs::create_directory(dir / "temp");
-        g.temppath = (dir / "temp").string();
+        EditorWindow::SetUp();
         g.summary = false;
-    }
-
-    void TearDown() override {
-        if (win) {
-            win->Destroy();
-            guitest::pump(50);
-        }
-        g.cl = nullptr;
-        g.frame = nullptr;
-        g.prs.reset();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-
-    // Opens `path` in a new window's presentation editor.
-    void open(const fs::path& path) {
-        win = new Mywin(nullptr, "Vandrel Presentation test");
-        g.cl = win;
-        win->edit_pres(path.string());
-        guitest::pump(100);
-        ASSERT_TRUE(win->slides && win->slideinfo) << "the editor did not open";
     }
 
     // Focuses slide `s` and its element `e`, as the user does before the
@@ -187,15 +160,6 @@ protected:
         win->edit_table();
         guitest::pump(100);
         ASSERT_NE(win->table, nullptr) << "the table editor did not open";
-    }
-
-    void focus(long s, long e) {
-        win->focus_and_select_slide(s);
-        guitest::pump(30);
-        ASSERT_EQ(win->focused_slide(), s);
-        ASSERT_GT(win->slideinfo->GetItemCount(), e);
-        win->slideinfo->SetItemState(e, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED,
-                                     wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
     }
 
     // The table the editor shows, as the document holds it now.
@@ -229,13 +193,6 @@ protected:
         ev.SetEventObject(cells);
         cells->GetEventHandler()->ProcessEvent(ev);
         guitest::pump(30);
-    }
-
-    // True when the keyboard focus is on `w` or inside it.
-    static bool has_focus(wxWindow* w) {
-        for (wxWindow* f = wxWindow::FindFocus(); f; f = f->GetParent())
-            if (f == w) return true;
-        return false;
     }
 };
 

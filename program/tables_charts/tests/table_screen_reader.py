@@ -11,20 +11,16 @@ Usage: table_screen_reader.py LAUNCHER TABLE_DECK   (inside a session with
 the accessibility bus, on its own display).
 """
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "e2e"))
-import screen_reader as sr  # noqa: E402
-from screen_reader import Atspi, pyatspi, check, wait_for, walk  # noqa: E402
+import pyatspi
+from atspi_app import (App, Atspi, KEY_DOWN, KEY_MENU, KEY_RETURN, KEY_RIGHT, KEY_TAB, check, run_steps,
+                       wait_for, walk)
 
-KEY_DOWN, KEY_RIGHT, KEY_TAB, KEY_RETURN, KEY_MENU = 0xFF54, 0xFF53, 0xFF09, 0xFF0D, 0xFF67
 MENU = ["Insert Column to the right.", "Insert Column to the left.", "Insert row below.",
         "Insert row above.", "Delete row.", "Delete column."]
 PROMPT = "Please enter the new value of the cell."
-SKIPPED = 77  # ctest's code for a test that could not run
 
 
 def focused_with(app, name, description=None):
@@ -39,11 +35,11 @@ def focused_with(app, name, description=None):
 def run(launcher, table_deck, home):
     deck = os.path.join(home, "prices.pptx")
     subprocess.check_call([table_deck, "make", deck])
-    app = sr.App(launcher, home, [deck])
-    try:
+    with App(launcher, home, [deck]) as app:
         check(wait_for(lambda: (app.focused_name() or "").endswith(", 1 of 1"), 10),
               "the editor opens on the slides list (got %r)" % app.focused_name())
         app.key(KEY_TAB)
+        wait_for(lambda: (app.focused_name() or "").endswith(" of 2"), 10)  # in the elements list
         app.key(KEY_DOWN)
         row = wait_for(lambda: (app.focused_name() or "").endswith(", 2 of 2") and app.focused_name(), 5)
         check(bool(row), "the elements list is on the table (got %r)" % app.focused_name())
@@ -53,14 +49,15 @@ def run(launcher, table_deck, home):
         item = app.wait_find(pyatspi.ROLE_MENU_ITEM, "Table.", 5)
         if item is None:
             offered = [a.name for a in walk(app.app) if a.getRole() == pyatspi.ROLE_MENU_ITEM]
-            return fail("the element menu offers no \"Table.\" (it offers %r)" % offered)
+            check(False, "the element menu offers no \"Table.\" (it offers %r)" % offered)
+            return
         item.queryAction().doAction(0)
 
         grid = wait_for(lambda: focused_with(app, "Table.", "1 1: Item"), 8)
         check(grid is not None, "the focused object is heard as \"Table.\", on \"1 1: Item\" (got %r, %r)"
               % (app.focused_name(), app.focused() and app.focused().description))
         if grid is None:
-            return 1
+            return
         check(grid.getRole() == pyatspi.ROLE_TABLE, "it is a table (got %s)" % grid.getRoleName())
         app.key(KEY_RIGHT)
         check(wait_for(lambda: focused_with(app, "Table.", "2 1: Cost"), 5) is not None,
@@ -77,7 +74,7 @@ def run(launcher, table_deck, home):
         check(field is not None, "Return opens the cell prompt, its field focused (focused: %r)"
               % app.focused_name())
         if field is None:
-            return 1
+            return
         check(app.label_shown("Cost"), "the prompt shows the cell's text as its caption")
         check(field.queryText().getText(0, -1) == "", "the prompt's field starts empty")
         Atspi.generate_keyboard_event(0, "Price", Atspi.KeySynthType.STRING)
@@ -105,14 +102,7 @@ def run(launcher, table_deck, home):
         back = wait_for(lambda: (app.focused_name() or "").endswith(", 2 of 2") and app.focused_name(), 8)
         check(bool(back), "\"Close.\" returns to the table's row of the elements list (got %r)"
               % app.focused_name())
-        app.ctrl("s")
-        check(app.answer_box("Presentation Saved."), "Ctrl+S saves")
-        app.press(pyatspi.ROLE_PUSH_BUTTON, "Close.")
-        app.press(pyatspi.ROLE_PUSH_BUTTON, "Exit!")
-        check(app.wait_exit() == 0, "Exit! ends the program")
-    finally:
-        if app.proc.poll() is None:
-            app.proc.kill()
+        app.save_and_exit()
 
     capture = os.environ.get("SPEECH_CAPTURE_FILE")
     if capture:
@@ -121,23 +111,11 @@ def run(launcher, table_deck, home):
             check(said in spoken, "%r was spoken (spoken: %r)" % (said, spoken))
     cells = subprocess.check_output([table_deck, "cells", deck], text=True)
     check(cells == "Item\tPrice\tTotal\n\t\t\nTea\t2\t4\n", "the saved table: %r" % cells)
-    return 1 if sr.failures else 0
 
 
 def main():
     launcher, table_deck = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    home = tempfile.mkdtemp(prefix="vp-table-")
-    try:
-        rc = run(launcher, table_deck, home)
-    except Exception as e:
-        check(False, "the run failed: %s" % e)
-        rc = 1
-    finally:
-        shutil.rmtree(home, ignore_errors=True)
-    if sr.failures:
-        print("%d failure(s)" % len(sr.failures))
-        return 1
-    return rc
+    return run_steps("vp-table-", (run, launcher, table_deck))
 
 
 if __name__ == "__main__":
