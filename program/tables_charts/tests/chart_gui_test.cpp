@@ -153,6 +153,22 @@ TEST_F(ChartScreens, InformationScreenOfANewChart) {
     EXPECT_EQ(vptest::rows(win->chartinfo)[1], "Chart Type: xy scatter");
 }
 
+// The way a user gets there: the element menu of a chart frame, "Chart." chosen.
+TEST_F(ChartScreens, ChartChosenFromTheElementMenuOpensTheChartsData) {
+    const std::string path = (dir / "chart.pptx").string();
+    chart_deck(path, {"North", "South"}, {{"Sales", {"1.5", "2"}}}, {"Totals", std::nullopt, std::nullopt});
+    open(path);
+    ASSERT_GE(focus_first_chart(0), 0);
+    context_menu(win->slideinfo, "Chart.");
+    ASSERT_EQ(popups->menus.size(), 1u);
+    EXPECT_EQ(popups->menus[0].back(), "Chart.");
+    ASSERT_TRUE(guitest::pump_until([&] { return win->panel3 != nullptr; }))
+        << "the chart information screen did not open";
+    EXPECT_EQ(vptest::rows(win->chartinfo)[0], "Chart Title: Totals");
+    EXPECT_EQ(vptest::rows(win->cats), (Rows{"North", "South"}));
+    EXPECT_EQ(series_rows(0), (Rows{"North: 1.5", "South: 2.0"}));
+}
+
 TEST_F(ChartScreens, ExistingChartWithoutTitlesAndItsTitlePrompts) {
     open_chart({"Jan", "Feb"}, {{"Sales", {"0", "2.5"}}});
     EXPECT_EQ(win->is_new, 0);
