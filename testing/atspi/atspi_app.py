@@ -57,22 +57,35 @@ def walk(acc, depth=0):
         yield from walk(child, depth + 1)
 
 
-class App:
-    """The launcher started on these arguments in a scratch home; as a
-    context manager it kills the program if it is still running at the end."""
+def shows_a_button(app):
+    """The frame has a screen in it."""
+    return any(a.getRole() == pyatspi.ROLE_PUSH_BUTTON for a in walk(app))
 
-    def __init__(self, launcher, home, args):
-        env = dict(os.environ)
-        env.update(HOME=home, XDG_CACHE_HOME=os.path.join(home, ".cache"),
-                   XDG_STATE_HOME=os.path.join(home, ".state"),
-                   VANDREL_UPDATE_URL="", VANDREL_ERROR_REPORT_URL="")
-        self.proc = subprocess.Popen([launcher] + args, cwd=home, env=env)
-        self.app = wait_for(lambda: self._find_app() or (self.proc.poll() is not None and "ended"), 20)
+
+class App:
+    """The launcher started on these arguments in a scratch home, once `ready`
+    holds for its accessible application; as a context manager it kills the
+    program if it is still running at the end. `env` adds variables to the
+    program's environment, or takes them out with None."""
+
+    def __init__(self, launcher, home, args, env=None, ready=shows_a_button, timeout=20):
+        environ = dict(os.environ)
+        environ.update(HOME=home, XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                       XDG_STATE_HOME=os.path.join(home, ".state"),
+                       VANDREL_UPDATE_URL="", VANDREL_ERROR_REPORT_URL="")
+        for name, value in (env or {}).items():
+            if value is None:
+                environ.pop(name, None)
+            else:
+                environ[name] = value
+        self._ready = ready
+        self.proc = subprocess.Popen([launcher] + args, cwd=home, env=environ)
+        self.app = wait_for(lambda: self._find_app() or (self.proc.poll() is not None and "ended"), timeout)
         if self.app == "ended":
             raise RuntimeError("the program ended (status %s) before showing a window" % self.proc.returncode)
         if not self.app:
             self.proc.kill()
-            raise RuntimeError("the program never showed up on the accessibility bus")
+            raise RuntimeError("the program was not ready on the accessibility bus within %g s" % timeout)
 
     def __enter__(self):
         return self
@@ -86,10 +99,8 @@ class App:
         desktop = pyatspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
             app = desktop.getChildAtIndex(i)
-            if app is not None and app.get_process_id() == self.proc.pid:
-                # wait for the frame with a screen in it
-                if any(a.getRole() == pyatspi.ROLE_PUSH_BUTTON for a in walk(app)):
-                    return app
+            if app is not None and app.get_process_id() == self.proc.pid and self._ready(app):
+                return app
         return None
 
     def find(self, role, name):
