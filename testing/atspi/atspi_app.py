@@ -57,6 +57,30 @@ def walk(acc, depth=0):
         yield from walk(child, depth + 1)
 
 
+def selected_item(menu):
+    """The entry of an open menu that is selected, as a screen reader asks for it."""
+    sel = menu.querySelection()
+    if sel.nSelectedChildren < 1:
+        return None
+    item = sel.getSelectedChild(0)
+    if item is None or not item.getState().contains(pyatspi.STATE_SELECTED):
+        return None
+    return item
+
+
+def check_opens_on_first_entry(app, what):
+    """A menu opened from the keyboard has its first entry selected, so the
+    screen reader says something before the first Down."""
+    menu = wait_for(app.open_menu, 5)
+    check(menu is not None, "the Menu key opens %s" % what)
+    if menu is None:
+        return
+    item = wait_for(lambda: selected_item(menu), 5)
+    first = menu.getChildAtIndex(0).name if menu.childCount else None
+    check(item is not None and item.getRole() == pyatspi.ROLE_MENU_ITEM and item.name == first,
+          "%s opens with its first entry %r selected (got %r)" % (what, first, item.name if item else None))
+
+
 def shows_a_button(app):
     """The frame has a screen in it."""
     return any(a.getRole() == pyatspi.ROLE_PUSH_BUTTON for a in walk(app))

@@ -22,7 +22,7 @@ import zipfile
 import xml.etree.ElementTree as ET
 
 import pyatspi
-from atspi_app import App, KEY_DOWN, KEY_MENU, KEY_TAB, check, run_steps, wait_for
+from atspi_app import App, KEY_DOWN, KEY_MENU, KEY_TAB, check, check_opens_on_first_entry, run_steps, wait_for
 
 SKIP = 77
 NS = {"p": "http://schemas.openxmlformats.org/presentationml/2006/main",
@@ -112,6 +112,7 @@ def to_element(app, name_prefix, rows):
 def choose(app, label):
     """The context-menu key on the focused row, then the entry by its name."""
     app.key(KEY_MENU)
+    check_opens_on_first_entry(app, "the element menu")
     item = app.wait_find(pyatspi.ROLE_MENU_ITEM, label, 5)
     check(item is not None, "the element menu offers %r" % label)
     if item is not None:

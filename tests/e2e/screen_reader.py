@@ -17,18 +17,8 @@ import subprocess
 import sys
 
 import pyatspi
-from atspi_app import App, KEY_DOWN, KEY_ESCAPE, KEY_MENU, KEY_TAB, KEY_UP, check, run_steps, wait_for
-
-
-def selected_item(menu):
-    """The entry of an open menu that is selected, as a screen reader asks for it."""
-    sel = menu.querySelection()
-    if sel.nSelectedChildren < 1:
-        return None
-    item = sel.getSelectedChild(0)
-    if item is None or not item.getState().contains(pyatspi.STATE_SELECTED):
-        return None
-    return item
+from atspi_app import (App, KEY_DOWN, KEY_ESCAPE, KEY_MENU, KEY_TAB, KEY_UP, check, run_steps, selected_item,
+                       wait_for)
 
 
 def walk_slides(launcher, make_deck, home):

@@ -15,7 +15,8 @@ import zipfile
 import xml.etree.ElementTree as ET
 
 import pyatspi
-from atspi_app import App, KEY_DOWN, KEY_MENU, KEY_RETURN, KEY_SPACE, check, run_steps, wait_for, walk
+from atspi_app import (App, KEY_DOWN, KEY_MENU, KEY_RETURN, KEY_SPACE, check, check_opens_on_first_entry, run_steps,
+                       wait_for, walk)
 
 C = "{http://schemas.openxmlformats.org/drawingml/2006/chart}"
 A = "{http://schemas.openxmlformats.org/drawingml/2006/main}"
@@ -118,6 +119,7 @@ def build_chart(launcher, make_deck, home):
         for label in ("Jan", "Feb"):
             focus_list(app, "X Axis Labels.")
             app.key(KEY_MENU)
+            check_opens_on_first_entry(app, "the labels menu")
             choose_menu_item(app, "Add Label.")
             answer_prompt(app, "Please enter the new label or leave blank to go back.", label)
         check(bool(wait_for(lambda: list_named(app, "Revenue") is not None and

@@ -15,8 +15,8 @@ import subprocess
 import sys
 
 import pyatspi
-from atspi_app import (App, Atspi, KEY_DOWN, KEY_MENU, KEY_RETURN, KEY_RIGHT, KEY_TAB, check, run_steps,
-                       wait_for, walk)
+from atspi_app import (App, Atspi, KEY_DOWN, KEY_MENU, KEY_RETURN, KEY_RIGHT, KEY_TAB, check,
+                       check_opens_on_first_entry, run_steps, wait_for, walk)
 
 MENU = ["Insert Column to the right.", "Insert Column to the left.", "Insert row below.",
         "Insert row above.", "Delete row.", "Delete column."]
@@ -88,6 +88,7 @@ def run(launcher, table_deck, home):
 
         # The context-menu key on the grid: its six entries; a row below.
         app.key(KEY_MENU)
+        check_opens_on_first_entry(app, "the grid's menu")
         below = app.wait_find(pyatspi.ROLE_MENU_ITEM, "Insert row below.", 5)
         entries = [a.name for a in walk(app.app) if a.getRole() == pyatspi.ROLE_MENU_ITEM]
         check(entries == MENU, "the grid's menu lists its six entries in order (got %r)" % entries)
