@@ -688,6 +688,56 @@ TEST(ReplacingData, TextValuesAndLinkedWorkbooksAreReplaced) {
     expect_workbook_matches(q, c);
 }
 
+// A Strict deck gets a chart in Strict markup (chart part, relationships,
+// workbook link) that reads back as written and takes new data.
+TEST(NewCharts, AStrictDeckGetsAStrictChartThatTakesNewData) {
+    if (corpus_dir().empty()) GTEST_SKIP() << "corpus not found";
+    TempDir tmp;
+    const std::string strict = (corpus_dir() / "oxsdk-sldsz-Slide_Size-type-b4iso.pptx").string();
+    if (!fs::exists(strict)) GTEST_SKIP() << "no Strict deck in the corpus";
+    CategoryChartData data = sample(3, 4);
+    {
+        pptx::Presentation p(strict);
+        p.slides()[0].shapes().add_chart(XL_CHART_TYPE::LINE, Inches(1), Inches(1), Inches(5), Inches(3), data,
+                                         {std::string("Strict"), std::string("X"), std::string("Y")});
+        p.save(tmp / "added.pptx");
+    }
+    std::string chart_part, slide_rels;
+    for (auto& [name, bytes] : zip_members(tmp / "added.pptx")) {
+        if (name.rfind("ppt/charts/chart", 0) == 0 && name.find(".xml") != std::string::npos && name.find("_rels") == std::string::npos)
+            chart_part = bytes;
+        if (name == "ppt/slides/_rels/slide1.xml.rels") slide_rels = bytes;
+    }
+    EXPECT_NE(chart_part.find("http://purl.oclc.org/ooxml/drawingml/chart"), std::string::npos);
+    EXPECT_EQ(chart_part.find("http://schemas.openxmlformats.org/drawingml/2006/chart"), std::string::npos);
+    EXPECT_NE(slide_rels.find("http://purl.oclc.org/ooxml/officeDocument/relationships/chart"), std::string::npos);
+
+    CategoryChartData fewer;
+    fewer.add_category("only");
+    fewer.add_series("one", Values{2.5});
+    {
+        pptx::Presentation q(tmp / "added.pptx");
+        auto chart = only_chart(q);
+        EXPECT_EQ(pptx::chart_name(chart.chart_type()), "LINE");
+        EXPECT_EQ(chart.plots()[0].categories(), data.categories());
+        ASSERT_EQ(chart.series().size(), 3u);
+        for (std::size_t s = 0; s < 3; ++s) EXPECT_TRUE(same_bits(chart.series()[s].values(), data.series()[s].values));
+        EXPECT_EQ(chart.title().text(), "Strict");
+        EXPECT_EQ(chart.value_axis().axis_title().text(), "Y");
+        expect_workbook_matches(q, chart);
+        chart.replace_data(fewer);
+        q.save(tmp / "replaced.pptx");
+    }
+    pptx::Presentation r(tmp / "replaced.pptx");
+    auto chart = only_chart(r);
+    EXPECT_EQ(chart.plots()[0].categories(), std::vector<std::string>{"only"});
+    ASSERT_EQ(chart.series().size(), 1u);
+    EXPECT_EQ(chart.series()[0].name(), "one");
+    EXPECT_TRUE(same_bits(chart.series()[0].values(), Values{2.5}));
+    expect_workbook_matches(r, chart);
+    EXPECT_EQ(r.slides().size(), 2u);
+}
+
 // ---- real decks ----
 
 std::vector<std::string> chart_decks() {
