@@ -89,29 +89,51 @@ AddVoice "en" "MALE1" "capture"
 DefaultVoice "capture"
 EOF
 
-env HOME="$home" XDG_RUNTIME_DIR="$tmp/run" XDG_CONFIG_HOME="$home/.config" \
-    XDG_CACHE_HOME="$home/.cache" TMPDIR="$tmp" \
-  speech-dispatcher -s -t 0 -c unix_socket -S "$sock" -C "$conf" \
-    -P "$tmp/run/speechd.pid" -L "$tmp/log" \
-    </dev/null >"$tmp/log/server.out" 2>&1 &
-server=$!
+start_server() {
+  rm -f "$sock"
+  env HOME="$home" XDG_RUNTIME_DIR="$tmp/run" XDG_CONFIG_HOME="$home/.config" \
+      XDG_CACHE_HOME="$home/.cache" TMPDIR="$tmp" \
+    speech-dispatcher -s -t 0 -c unix_socket -S "$sock" -C "$conf" \
+      -P "$tmp/run/speechd.pid" -L "$tmp/log" \
+      </dev/null >>"$tmp/log/server.out" 2>&1 &
+  server=$!
+  for _ in $(seq 200); do
+    [[ -S "$sock" ]] && break
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.05
+  done
+  # The socket alone is not enough: the server can still die while it starts
+  # its module. It must answer one client before the command gets it.
+  [[ -S "$sock" ]] && python3 - "$sock" <<'PY' 2>/dev/null
+import socket, sys
+s = socket.socket(socket.AF_UNIX)
+s.settimeout(5)
+s.connect(sys.argv[1])
+s.sendall(b"QUIT\r\n")
+sys.exit(0 if s.recv(3) == b"231" else 1)
+PY
+}
+
+# Rarely, speech-dispatcher crashes while it starts; a fresh one is tried.
+started=""
+for attempt in 1 2 3; do
+  if start_server; then started=1; break; fi
+  echo "private-speechd.sh: speech-dispatcher did not answer (attempt $attempt)" >&2
+  kill -KILL "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
+  server=""
+done
+if [[ -z "$started" ]]; then
+  echo "private-speechd.sh: speech-dispatcher did not start" >&2
+  cat "$tmp/log/server.out" "$tmp"/log/*.log >&2 2>/dev/null || true
+  exit 1
+fi
 # Should this script be killed outright, its server must not live on.
 self=$$
 ( trap - EXIT; while kill -0 "$self" 2>/dev/null; do sleep 1; done
   kill -TERM "$server" 2>/dev/null; sleep 1; kill -KILL "$server" 2>/dev/null; rm -rf "$tmp" ) \
   </dev/null >/dev/null 2>&1 &
 watcher=$!
-
-for _ in $(seq 200); do
-  [[ -S "$sock" ]] && break
-  kill -0 "$server" 2>/dev/null || break
-  sleep 0.05
-done
-if [[ ! -S "$sock" ]]; then
-  echo "private-speechd.sh: speech-dispatcher did not start" >&2
-  cat "$tmp/log/server.out" "$tmp"/log/*.log >&2 2>/dev/null || true
-  exit 1
-fi
 
 export SPEECHD_ADDRESS="unix_socket:$sock"
 export SPEECH_CAPTURE_FILE="$capture"
