@@ -766,12 +766,15 @@ void Package::save(const std::string& path) {
     int fd = ::mkstemp(tmpname.data());
     if (fd < 0) throw Error("Cannot save to " + path + ": " + std::strerror(errno));
     std::string tmp(tmpname.data());
-    // Held until the rename: tells a running save from a killed one (see remove_killed_saves).
-    const int lock_fd = fd;
-    ::flock(lock_fd, LOCK_EX | LOCK_NB);
+    // Held until the save ends, however it ends: tells a running save from a
+    // killed one (see remove_killed_saves).
+    struct Lock {
+        int fd;
+        ~Lock() { ::close(fd); }
+    } held{fd};
+    ::flock(held.fd, LOCK_EX | LOCK_NB);
     auto fail = [&](const std::string& why) {
         ::unlink(tmp.c_str());
-        ::close(lock_fd);
         throw Error("Cannot save to " + path + ": " + why);
     };
 
@@ -854,7 +857,6 @@ void Package::save(const std::string& path) {
         if (!good) fail("the written file is incomplete");
     }
     if (::rename(tmp.c_str(), target.c_str()) != 0) fail(std::strerror(errno));
-    ::close(lock_fd);
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
