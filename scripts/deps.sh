@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libwxgtk3.2-dev libgtk-3-dev
-  libzip-dev libpugixml-dev libxlsxwriter-dev libfmt-dev libspdlog-dev libicu-dev libcurl4-openssl-dev
+  libzip-dev zlib1g-dev libpugixml-dev libxlsxwriter-dev libfmt-dev libspdlog-dev libicu-dev libcurl4-openssl-dev
   libopenal-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng espeak-ng sox
   xvfb xauth imagemagick dbus dbus-x11 at-spi2-core gir1.2-atspi-2.0 python3 python3-gi python3-pyatspi

@@ -434,9 +434,7 @@ void store_workbook(const Chart& c, std::string bytes) {
         const Rel* r = rid.empty() ? nullptr : pkg.rels(part).find(rid);
         Part* old = r ? pkg.target(part, *r) : nullptr;
         if (old && (old->content_type == XLSX_CT || lower(old->name).ends_with(".xlsx"))) {
-            old->bytes = std::move(bytes);
-            old->doc.reset();
-            old->dirty = false;
+            old->set_bytes(std::move(bytes));
             return;
         }
         if (r) pkg.remove_rel(part, rid);

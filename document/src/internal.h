@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,15 @@ struct Rels {
 
 struct Package;
 
+// A part's content as an archive holds it, kept so that a save copies a part
+// nobody changed as it is, without inflating and deflating it again.
+struct Packed {
+    bool valid = false;  // describes the part's current content
+    bool deflated = false;  // else stored: the data are the content itself
+    std::uint32_t crc = 0;
+    std::string data;  // the deflated bytes
+};
+
 struct Part {
     Package* owner = nullptr;
     std::string name;  // zip member name, no leading slash
@@ -45,7 +55,16 @@ struct Part {
     std::unique_ptr<pugi::xml_document> doc;
     bool dirty = false;
     bool deleted = false;
+    Packed packed;
     std::unique_ptr<Rels> rels;  // cache
+
+    // New content in place of the old, parsed afresh when next asked for.
+    void set_bytes(std::string b) {
+        bytes = std::move(b);
+        doc.reset();
+        dirty = false;
+        packed = Packed{};
+    }
 };
 
 struct Package;
@@ -111,7 +130,11 @@ struct Package {
     void mark_dirty(Part* p) { p->dirty = true; }
 
     void load_slides();
-    void save(const std::string& path);
+    // Parses these parts ahead, spread over the hardware threads; a part that
+    // does not parse is left for `xml` to report when it is asked for.
+    void parse_ahead(const std::vector<Part*>& parts);
+    // `threads`: how many compress the changed parts (0: one per hardware thread).
+    void save(const std::string& path, unsigned threads = 0);
 };
 
 std::unique_ptr<Package> open_package(const std::string& path);
@@ -147,6 +170,16 @@ std::uint32_t next_shape_id(pugi::xml_node any);
 // "<tag><a:off .../><a:ext .../></tag>" for a new shape; throws when out of range.
 std::string xfrm_xml(const char* tag, Length l, Length t, Length w, Length h);
 std::string lower(std::string s);
+std::string ext_of(const std::string& name);
+// Paths are UTF-8 text; the system's own form is made from that, never from
+// a narrow code page.
+inline std::filesystem::path fs_path(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string utf8_of(const std::filesystem::path& p) {
+    const std::u8string s = p.u8string();
+    return std::string(s.begin(), s.end());
+}
 
 // Relationship type URIs of the transitional vocabulary, used for new relationships.
 inline constexpr const char* RT = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";

@@ -1,18 +1,17 @@
 // Package level: the zip container, parts, content types and relationships.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
+#include <fstream>
 
 #include "internal.h"
+#include "parallel.h"
+#include "zip_archive.h"
 
 namespace fs = std::filesystem;
 
@@ -31,13 +30,6 @@ constexpr int MAX_DEPTH = 256;
 const unsigned int PARSE_OPTS = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration |
                                 pugi::parse_comments | pugi::parse_pi;
 
-std::string ext_of(const std::string& name) {
-    auto slash = name.rfind('/');
-    auto dot = name.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    return lower(name.substr(dot + 1));
-}
-
 
 void check_name(const std::string& n) {
     auto bad = [&](const char* why) { throw Error("The file holds an invalid part name (" + std::string(why) + "): " + n); };
@@ -49,7 +41,7 @@ void check_name(const std::string& n) {
     while (start <= n.size()) {
         auto end = n.find('/', start);
         if (end == std::string::npos) end = n.size();
-        std::string seg = n.substr(start, end - start);
+        const std::string_view seg(n.data() + start, end - start);
         if (seg.empty()) bad("empty segment");
         if (seg == "." || seg == "..") bad("dot segment");
         start = end + 1;
@@ -85,68 +77,139 @@ struct ZipCloser {
     }
 };
 
-void read_entries(Package& pkg, zip_t* z, std::uint64_t archive_size) {
-    zip_int64_t count = zip_get_num_entries(z, 0);
-    if (count < 0 || static_cast<std::uint64_t>(count) > MAX_ENTRIES)
-        throw Error("The file has too many entries to be a presentation.");
+// Inflates a raw deflate stream into exactly `out.size()` bytes; false when
+// the stream is damaged or its length is not that.
+bool inflate_exactly(std::string_view in, std::string& out) {
+    // One inflater per thread, reset for each member.
+    struct Inflater {
+        z_stream zs{};
+        bool ready = false;
+        ~Inflater() {
+            if (ready) inflateEnd(&zs);
+        }
+    };
+    thread_local Inflater inflater;
+    z_stream& zs = inflater.zs;
+    if (!inflater.ready) {
+        if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
+        inflater.ready = true;
+    } else if (inflateReset(&zs) != Z_OK)
+        return false;
+    constexpr std::size_t CHUNK = 1u << 30;  // zlib counts in 32 bits
+    std::size_t fed = 0, made = 0;
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        if (zs.avail_in == 0 && fed < in.size()) {
+            const std::size_t n = std::min(CHUNK, in.size() - fed);
+            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data() + fed));
+            zs.avail_in = static_cast<uInt>(n);
+            fed += n;
+        }
+        // Once the size is reached, one spare byte shows a stream that runs on.
+        char spare;
+        const std::size_t room = std::min(CHUNK, out.size() - made);
+        zs.next_out = reinterpret_cast<Bytef*>(room ? out.data() + made : &spare);
+        zs.avail_out = static_cast<uInt>(room ? room : 1);
+        rc = inflate(&zs, Z_NO_FLUSH);
+        if (room) made += room - zs.avail_out;
+        else if (zs.avail_out == 0) rc = Z_DATA_ERROR;
+    }
+    return rc == Z_STREAM_END && made == out.size();
+}
+
+// The content of a member as libzip unpacks it, whatever its method: the way
+// for what is not stored or deflated, or does not check out, which also
+// reports the damage.
+std::string unpack(std::string_view archive, zip_uint64_t index, const std::string& name, std::uint64_t size) {
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* src = zip_source_buffer_create(archive.data(), archive.size(), 0, &ze);
+    zip_t* z = src ? zip_open_from_source(src, ZIP_RDONLY, &ze) : nullptr;
+    zip_error_fini(&ze);
+    if (!z) {
+        if (src) zip_source_free(src);
+        throw Error("The file is damaged: the part " + name + " cannot be read.");
+    }
+    ZipCloser closer{z};
+    zip_file_t* f = zip_fopen_index(z, index, 0);
+    if (!f) throw Error("The file is damaged: the part " + name + " cannot be read.");
+    std::string data;
+    data.resize(size);
+    std::uint64_t got = 0;
+    while (got < size) {
+        zip_int64_t r = zip_fread(f, data.data() + got, size - got);
+        if (r <= 0) break;
+        got += static_cast<std::uint64_t>(r);
+    }
+    char extra;
+    bool more = got == size && zip_fread(f, &extra, 1) > 0;
+    int err = zip_error_code_zip(zip_file_get_error(f));
+    zip_fclose(f);
+    if (got != size || more || err != ZIP_ER_OK) throw Error("The file is damaged: the part " + name + " cannot be unpacked.");
+    return data;
+}
+
+void read_entries(Package& pkg, std::string_view archive) {
+    const std::vector<ZipMember> members = zip_directory(archive);
+    if (members.size() > MAX_ENTRIES) throw Error("The file has too many entries to be a presentation.");
     // Every entry is checked before any is unpacked, so that sizes that lie
-    // are refused before anything is allocated for them.
+    // are refused before anything is allocated for their content.
     struct Entry {
-        zip_int64_t index;
-        std::string name;
-        std::uint64_t size;
+        std::size_t index;  // in the directory
+        Part* part;
+        bool whole = false;  // unpacked from its stored bytes and checked
     };
     std::vector<Entry> entries;
-    std::unordered_set<std::string> seen;
+    entries.reserve(members.size());
+    pkg.by_lower.reserve(members.size());
     std::uint64_t total = 0;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(z, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
-            throw Error("The file is damaged: an entry of the archive cannot be read.");
-        std::string name = st.name;
-        if (!name.empty() && name.back() == '/') continue;  // folder entries carry nothing
-        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
-            throw Error("The file is encrypted or password-protected.");
-        check_name(name);
-        if (!seen.insert(lower(name)).second) throw Error("The file holds the part " + name + " twice.");
-        std::uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
-        std::uint64_t csize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
-        if (size > RATIO_FLOOR && size / std::max<std::uint64_t>(csize, 1) > MAX_RATIO)
-            throw Error("The file looks like a zip bomb: " + name + " inflates too far.");
-        total += size;
-        if (size > MAX_TOTAL || total > MAX_TOTAL) throw Error("The file is too large once unpacked.");
-        entries.push_back({i, std::move(name), size});
-    }
-    // Deflate cannot inflate much beyond a thousand to one: more than that,
-    // measured against the whole archive, means sizes that lie.
-    if (total > (1u << 20) && total / 1100 > archive_size)
-        throw Error("The file looks like a zip bomb: its parts claim far more data than it holds.");
-    for (auto& e : entries) {
-        zip_file_t* f = zip_fopen_index(z, e.index, 0);
-        if (!f) throw Error("The file is damaged: the part " + e.name + " cannot be read.");
-        std::string data;
-        data.resize(e.size);
-        std::uint64_t got = 0;
-        while (got < e.size) {
-            zip_int64_t r = zip_fread(f, data.data() + got, e.size - got);
-            if (r <= 0) break;
-            got += static_cast<std::uint64_t>(r);
-        }
-        char extra;
-        bool more = got == e.size && zip_fread(f, &extra, 1) > 0;
-        int err = zip_error_code_zip(zip_file_get_error(f));
-        zip_fclose(f);
-        if (got != e.size || more || err != ZIP_ER_OK)
-            throw Error("The file is damaged: the part " + e.name + " cannot be unpacked.");
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const ZipMember& m = members[i];
+        if (!m.name.empty() && m.name.back() == '/') continue;  // folder entries carry nothing
+        if (zip_encrypted(m)) throw Error("The file is encrypted or password-protected.");
+        check_name(m.name);
         auto p = std::make_unique<Part>();
         p->owner = &pkg;
-        p->name = e.name;
-        p->bytes = std::move(data);
-        pkg.by_lower[lower(e.name)] = p.get();
+        p->name = m.name;
+        if (!pkg.by_lower.emplace(lower(m.name), p.get()).second) throw Error("The file holds the part " + m.name + " twice.");
+        if (m.size > RATIO_FLOOR && m.size / std::max<std::uint64_t>(m.stored_size, 1) > MAX_RATIO)
+            throw Error("The file looks like a zip bomb: " + m.name + " inflates too far.");
+        total += m.size;
+        if (m.size > MAX_TOTAL || total > MAX_TOTAL) throw Error("The file is too large once unpacked.");
+        entries.push_back({i, p.get()});
         pkg.order.push_back(p.get());
         pkg.storage.push_back(std::move(p));
     }
+    // Deflate cannot inflate much beyond a thousand to one: more than that,
+    // measured against the whole archive, means sizes that lie.
+    if (total > (1u << 20) && total / 1100 > archive.size())
+        throw Error("The file looks like a zip bomb: its parts claim far more data than it holds.");
+    // Stored and deflated members are unpacked on every hardware thread and
+    // checked against their CRC; they keep their stored bytes for the save.
+    in_parallel(entries.size(), 0, [&](std::size_t k) {
+        Entry& e = entries[k];
+        const ZipMember& m = members[e.index];
+        Part& p = *e.part;
+        std::string_view data;
+        if ((m.method != ZIP_STORED && m.method != ZIP_DEFLATED) || !stored_data(archive, m, data)) return;
+        if (m.method == ZIP_STORED) {
+            if (data.size() != m.size) return;
+            p.bytes.assign(data);
+        } else {
+            p.bytes.resize(m.size);
+            if (!inflate_exactly(data, p.bytes)) return;
+            p.packed.data.assign(data);
+        }
+        if (crc_of(p.bytes) != m.crc) return;
+        p.packed.crc = m.crc;
+        p.packed.deflated = m.method == ZIP_DEFLATED;
+        p.packed.valid = e.whole = true;
+    });
+    for (auto& e : entries)
+        if (!e.whole) {
+            e.part->packed = Packed{};
+            e.part->bytes = unpack(archive, e.index, e.part->name, members[e.index].size);
+        }
 }
 
 void read_content_types(Package& pkg) {
@@ -156,6 +219,7 @@ void read_content_types(Package& pkg) {
     ct->content_type = "";  // not a part in the package sense
     auto& d = pkg.xml(ct);
     std::unordered_map<std::string, std::string> overrides;
+    overrides.reserve(pkg.order.size());
     for (auto e : d.document_element().children()) {
         if (e.type() != pugi::node_element) continue;
         if (local(e) == "Default")
@@ -201,21 +265,17 @@ void find_main_part(Package& pkg) {
     if (local(root) != "presentation") throw Error("The file is not a presentation: its main part is not one.");
 }
 
-void write_all(int fd, const unsigned char* p, std::size_t n) {
-    while (n) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            throw Error(std::string("Cannot write the file: ") + std::strerror(errno));
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-}
-
 }  // namespace
 
 // ---- helpers ----
+
+std::string ext_of(const std::string& name) {
+    auto slash = name.rfind('/');
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    return lower(name.substr(dot + 1));
+}
+
 
 std::string lower(std::string s) {
     for (auto& c : s)
@@ -303,12 +363,26 @@ static std::string pct_decode(const std::string& s) {
     return o;
 }
 
+// True when the path has no empty, "." or ".." segment.
+static bool plain_path(std::string_view p) {
+    std::size_t start = 0;
+    while (start <= p.size()) {
+        auto end = p.find('/', start);
+        if (end == std::string_view::npos) end = p.size();
+        const std::string_view seg = p.substr(start, end - start);
+        if (seg.empty() || seg == "." || seg == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 std::string resolve(const std::string& base_part, const std::string& target) {
     std::string t = target;
     auto q = t.find_first_of("#?");
     if (q != std::string::npos) t = t.substr(0, q);
-    t = pct_decode(t);
+    if (t.find('%') != std::string::npos) t = pct_decode(t);
     std::string full = (!t.empty() && t[0] == '/') ? t.substr(1) : dir_of(base_part) + t;
+    if (plain_path(full)) return full;
     std::vector<std::string> segs;
     std::size_t start = 0;
     while (start <= full.size()) {
@@ -486,18 +560,38 @@ void Package::remove_part(Part* p) {
     ct_dirty = true;
 }
 
+namespace {
+
+std::unique_ptr<pugi::xml_document> parse(const Part& p) {
+    if (p.bytes.find("<!DOCTYPE") != std::string::npos || p.bytes.find("<!ENTITY") != std::string::npos)
+        throw Error("The part " + p.name + " holds a document type declaration, which a presentation never has.");
+    auto d = std::make_unique<pugi::xml_document>();
+    auto res = d->load_buffer(p.bytes.data(), p.bytes.size(), PARSE_OPTS);
+    if (!res) throw Error("The part " + p.name + " is not well-formed XML: " + res.description());
+    if (!d->document_element()) throw Error("The part " + p.name + " has no root element.");
+    if (depth_of(*d) > MAX_DEPTH) throw Error("The part " + p.name + " is nested too deeply.");
+    return d;
+}
+
+}  // namespace
+
 pugi::xml_document& Package::xml(Part* p) {
     std::lock_guard lock(mu);
-    if (p->doc) return *p->doc;
-    if (p->bytes.find("<!DOCTYPE") != std::string::npos || p->bytes.find("<!ENTITY") != std::string::npos)
-        throw Error("The part " + p->name + " holds a document type declaration, which a presentation never has.");
-    auto d = std::make_unique<pugi::xml_document>();
-    auto res = d->load_buffer(p->bytes.data(), p->bytes.size(), PARSE_OPTS);
-    if (!res) throw Error("The part " + p->name + " is not well-formed XML: " + res.description());
-    if (!d->document_element()) throw Error("The part " + p->name + " has no root element.");
-    if (depth_of(*d) > MAX_DEPTH) throw Error("The part " + p->name + " is nested too deeply.");
-    p->doc = std::move(d);
+    if (!p->doc) p->doc = parse(*p);
     return *p->doc;
+}
+
+void Package::parse_ahead(const std::vector<Part*>& parts) {
+    std::lock_guard lock(mu);
+    in_parallel(parts.size(), 0, [&](std::size_t i) {
+        Part& p = *parts[i];
+        if (p.doc) return;
+        try {
+            p.doc = parse(p);
+        } catch (const Error&) {
+            // reported by `xml` when the part is asked for
+        }
+    });
 }
 
 Part* Package::rels_part_of(const Part* p, bool create) {
@@ -619,260 +713,44 @@ std::string Package::unused_name(const std::string& prefix, const std::string& e
 
 // ---- opening ----
 
-static std::unique_ptr<Package> finish_open(std::unique_ptr<Package> pkg) {
-    read_content_types(*pkg);
-    find_main_part(*pkg);
-    pkg->load_slides();
-    return pkg;
+static void finish_open(Package& pkg) {
+    read_content_types(pkg);
+    find_main_part(pkg);
+    pkg.load_slides();
 }
 
 std::unique_ptr<Package> open_package(const std::string& path) {
+    const fs::path file = fs_path(path);
     std::error_code ec;
-    if (!fs::exists(fs::path(path), ec)) throw Error("The file " + path + " does not exist.");
-    if (fs::is_directory(fs::path(path), ec)) throw Error("The path " + path + " is a folder, not a file.");
-    {
-        FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) throw Error("The file " + path + " cannot be read: " + std::strerror(errno));
-        unsigned char magic[8] = {};
-        std::size_t n = std::fread(magic, 1, 8, f);
-        std::fclose(f);
-        static const unsigned char cfb[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-        if (n == 8 && std::memcmp(magic, cfb, 8) == 0)
-            throw Error("The file is encrypted or password-protected, or is an old binary presentation; it cannot be opened.");
-    }
-    int err = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
-    if (!z) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, err);
-        std::string msg = zip_error_strerror(&ze);
-        zip_error_fini(&ze);
-        throw Error("The file is not a presentation (not a readable zip archive: " + msg + ").");
-    }
-    ZipCloser closer{z};
+    if (!fs::exists(file, ec)) throw Error("The file " + path + " does not exist.");
+    if (fs::is_directory(file, ec)) throw Error("The path " + path + " is a folder, not a file.");
     auto pkg = std::make_unique<Package>();
-    read_entries(*pkg, z, static_cast<std::uint64_t>(fs::file_size(fs::path(path), ec)));
-    return finish_open(std::move(pkg));
-}
-
-// ---- saving ----
-
-static std::string serialize(pugi::xml_document& d) {
-    struct W : pugi::xml_writer {
-        std::string s;
-        void write(const void* data, size_t size) override { s.append(static_cast<const char*>(data), size); }
-    } w;
-    auto decl = d.first_child();
-    if (decl.type() == pugi::node_declaration) {
-        if (auto enc = decl.attribute("encoding")) enc.set_value("UTF-8");
-    }
-    d.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return std::move(w.s);
-}
-
-static std::string build_content_types(Package& pkg) {
-    std::map<std::string, std::string> defaults;
-    for (auto& [e, t] : pkg.ct_defaults) defaults[e] = t;
-    defaults["rels"] = "application/vnd.openxmlformats-package.relationships+xml";
-    if (!defaults.count("xml")) defaults["xml"] = "application/xml";
-    std::unordered_set<std::string> used{"rels", "xml"};
-    std::vector<std::pair<std::string, std::string>> overrides;
-    for (Part* p : pkg.order) {
-        if (p == pkg.ct_part) continue;
-        std::string e = ext_of(p->name);
-        if (e != "xml" && e != "rels" && !e.empty()) {
-            if (!defaults.count(e)) defaults[e] = p->content_type;
-            used.insert(e);
-            if (defaults[e] == p->content_type) continue;
-        }
-        if (e == "rels" && p->content_type == defaults["rels"]) continue;
-        overrides.emplace_back("/" + p->name, p->content_type);
-    }
-    std::string s =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Types "
-        "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">";
-    for (auto& [e, t] : defaults)
-        if (used.count(e))
-            s += "<Default Extension=\"" + xml_escape(e) + "\" ContentType=\"" + xml_escape(t) + "\"/>";
-    for (auto& [n, t] : overrides)
-        s += "<Override PartName=\"" + xml_escape(n) + "\" ContentType=\"" + xml_escape(t) + "\"/>";
-    s += "</Types>";
-    return s;
-}
-
-static bool stored_uncompressed(const std::string& ext) {
-    static const std::unordered_set<std::string> packed{"png", "jpg", "jpeg", "gif", "mp3", "m4a", "mp4",
-                                                         "m4v", "wmv", "wma", "avi", "mov", "zip", "jdp"};
-    return packed.count(ext) > 0;
-}
-
-// The temp file of a save to `target` is named ".<name>.saving-XXXXXX" (six
-// letters or digits). A save killed before its rename leaves one behind; the
-// next good save to the same target takes such files away, and nothing else.
-// A save holds a lock on its temp file until the rename, and the lock dies with
-// its process: a file that cannot be locked belongs to a save still running
-// (another window or process saving the same deck) and stays.
-static bool held_by_a_running_save(const fs::path& f) {
-    int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return true;
-    bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return held;
-}
-
-static void remove_killed_saves(const fs::path& dir, const fs::path& target) {
-    const std::string prefix = "." + target.filename().string() + ".saving-";
-    std::error_code ec;
-    std::vector<fs::path> found;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
-        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                         [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }))
-            continue;
-        std::error_code e2;
-        if (fs::symlink_status(it->path(), e2).type() == fs::file_type::regular) found.push_back(it->path());
-    }
-    for (const fs::path& f : found)
-        if (!held_by_a_running_save(f)) fs::remove(f, ec);
-}
-
-void Package::save(const std::string& path) {
-    std::lock_guard lock(mu);
-    fs::path target = fs::path(path);
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) throw Error("Cannot save: the folder " + dir.string() + " does not exist.");
-    if (fs::is_directory(target, ec)) throw Error("Cannot save: " + path + " is a folder.");
-
-    // Everything to write, gathered first: the source archive is never read while writing.
-    std::vector<std::pair<Part*, std::string>> out;
-    out.reserve(order.size() + 1);
-    std::string ct = ct_dirty ? build_content_types(*this) : std::string();
-    for (Part* p : order) {
-        if (p == ct_part && ct_dirty) continue;
-        std::string data;
-        if (p->doc && p->dirty) {
-            p->bytes = serialize(*p->doc);
-            p->dirty = false;
-        }
-        out.emplace_back(p, std::string());
-    }
-
-    std::string tmpl = (dir / ("." + target.filename().string() + ".saving-XXXXXX")).string();
-    std::vector<char> tmpname(tmpl.begin(), tmpl.end());
-    tmpname.push_back('\0');
-    int fd = ::mkstemp(tmpname.data());
-    if (fd < 0) throw Error("Cannot save to " + path + ": " + std::strerror(errno));
-    std::string tmp(tmpname.data());
-    // Held until the save ends, however it ends: tells a running save from a
-    // killed one (see remove_killed_saves).
-    struct Lock {
-        int fd;
-        ~Lock() { ::close(fd); }
-    } held{fd};
-    ::flock(held.fd, LOCK_EX | LOCK_NB);
-    auto fail = [&](const std::string& why) {
-        ::unlink(tmp.c_str());
-        throw Error("Cannot save to " + path + ": " + why);
-    };
-
-    // Build the archive in memory, then write it ourselves so that we control syncing.
-    zip_error_t zerr;
-    zip_error_init(&zerr);
-    zip_source_t* buf = zip_source_buffer_create(nullptr, 0, 0, &zerr);
-    if (!buf) fail("out of memory");
-    zip_source_keep(buf);
-    zip_t* z = zip_open_from_source(buf, ZIP_TRUNCATE, &zerr);
-    if (!z) {
-        zip_source_free(buf);
-        fail("cannot create the archive");
-    }
-    auto add = [&](const std::string& name, const std::string& data) {
-        zip_source_t* s = zip_source_buffer(z, data.data(), data.size(), 0);
-        zip_int64_t idx = s ? zip_file_add(z, name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
-        if (idx < 0) {
-            if (s) zip_source_free(s);
-            return false;
-        }
-        zip_set_file_compression(z, static_cast<zip_uint64_t>(idx),
-                                 stored_uncompressed(ext_of(name)) ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
-        return true;
-    };
-    bool ok = true;
-    if (ct_dirty) ok = add("[Content_Types].xml", ct);
-    for (auto& [p, unused] : out)
-        if (ok) ok = add(p->name, p->bytes);
-    if (!ok || zip_close(z) != 0) {
-        zip_discard(z);
-        zip_source_free(buf);
-        fail("cannot build the archive");
-    }
-    std::vector<unsigned char> bytes;
-    if (zip_source_open(buf) == 0) {
-        zip_source_seek(buf, 0, SEEK_END);
-        zip_int64_t len = zip_source_tell(buf);
-        zip_source_seek(buf, 0, SEEK_SET);
-        if (len > 0) {
-            bytes.resize(static_cast<std::size_t>(len));
-            zip_int64_t got = zip_source_read(buf, bytes.data(), static_cast<zip_uint64_t>(len));
-            if (got != len) bytes.clear();
-        }
-        zip_source_close(buf);
-    }
-    zip_source_free(buf);
-    if (bytes.empty()) fail("cannot build the archive");
-
-    fd = ::open(tmp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) fail(std::strerror(errno));
-    try {
-        write_all(fd, bytes.data(), bytes.size());
-    } catch (const Error& e) {
-        ::close(fd);
-        fail(e.what());
-    }
-    if (::fsync(fd) != 0) {
-        int e = errno;
-        ::close(fd);
-        fail(std::strerror(e));
-    }
-    if (::close(fd) != 0) fail(std::strerror(errno));
-
-    // Read the written file back: it must open and hold every part whole.
     {
-        int zerrc = 0;
-        zip_t* check = zip_open(tmp.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &zerrc);
-        if (!check) fail("the written file does not read back");
-        bool good = true;
-        auto has = [&](const std::string& name, std::size_t size) {
-            zip_stat_t st;
-            zip_stat_init(&st);
-            return zip_stat(check, name.c_str(), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && st.size == size;
-        };
-        if (ct_dirty) good = has("[Content_Types].xml", ct.size());
-        for (auto& [p, unused] : out) good = good && has(p->name, p->bytes.size());
-        good = good && zip_get_num_entries(check, 0) == static_cast<zip_int64_t>(out.size() + (ct_dirty ? 1 : 0));
-        zip_discard(check);
-        if (!good) fail("the written file is incomplete");
+        // Read whole: every part comes from these bytes, and the file is not read again.
+        std::string archive;
+        std::ifstream in(file, std::ios::binary);
+        if (!in) throw Error("The file " + path + " cannot be read: " + std::strerror(errno));
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        in.seekg(0, std::ios::beg);
+        if (size < 0) throw Error("The file " + path + " cannot be read.");
+        archive.resize(static_cast<std::size_t>(size));
+        if (!in.read(archive.data(), size)) throw Error("The file " + path + " cannot be read.");
+        static const char cfb[8] = {'\xD0', '\xCF', '\x11', '\xE0', '\xA1', '\xB1', '\x1A', '\xE1'};
+        if (archive.size() >= 8 && std::memcmp(archive.data(), cfb, 8) == 0)
+            throw Error("The file is encrypted or password-protected, or is an old binary presentation; it cannot be opened.");
+        try {
+            read_entries(*pkg, archive);
+        } catch (const ZipUnreadable& e) {
+            throw Error(std::string("The file is not a presentation (") + e.what() + ").");
+        }
     }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) fail(std::strerror(errno));
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    try {
-        remove_killed_saves(dir, target);
-    } catch (...) {
-        // the save itself has succeeded
-    }
-    if (ct_dirty) {
-        // The written content types become the package's own.
-        ct_part->bytes = ct;
-        ct_part->doc.reset();
-        ct_dirty = false;
-    }
+    finish_open(*pkg);
+    // The slides list shows every slide's name at once.
+    std::vector<Part*> slides;
+    for (const SlidePart* s : pkg->slides) slides.push_back(s->part);
+    pkg->parse_ahead(slides);
+    return pkg;
 }
 
 }  // namespace pptx::detail
