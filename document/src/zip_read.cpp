@@ -61,6 +61,11 @@ std::string from_cp437(std::string_view s) {
     return out;
 }
 
+std::string member_name(std::string_view raw, std::uint16_t flags) {
+    if ((flags & (1u << 11)) || utf8_shaped(raw)) return std::string(raw);
+    return from_cp437(raw);
+}
+
 // The extra field's block with this id, or nothing.
 std::string_view extra_block(std::string_view extra, std::uint16_t id) {
     for (std::size_t at = 0; at + 4 <= extra.size();) {
@@ -71,15 +76,6 @@ std::string_view extra_block(std::string_view extra, std::uint16_t id) {
         at += 4 + len;
     }
     return {};
-}
-
-std::string member_name(std::string_view raw, std::string_view extra, std::uint16_t flags) {
-    if (flags & (1u << 11)) return std::string(raw);
-    // Info-ZIP's Unicode path, when it was made for this very name.
-    const std::string_view up = extra_block(extra, 0x7075);
-    if (up.size() > 5 && up[0] == 1 && get(up, 1, 4) == crc_of(raw)) return std::string(up.substr(5));
-    if (utf8_shaped(raw)) return std::string(raw);
-    return from_cp437(raw);
 }
 
 // Where the directory lies: its offset, size and member count.
@@ -157,7 +153,7 @@ std::vector<ZipMember> zip_directory(std::string_view a) {
             }
         }
         if (get(a, at + 34, 2) != 0 && get(a, at + 34, 2) != 0xFFFF) unreadable("Multi-disk zip archives not supported");
-        m.name = member_name(raw, extra, m.flags);
+        m.name = member_name(raw, m.flags);
         out.push_back(std::move(m));
         at += CENTRAL_SIZE + name_len + extra_len + comment_len;
     }

@@ -554,13 +554,10 @@ TEST(Saving, AFailedSaveLeavesTheTargetAsItWas) {
 }
 
 // Saves killed with SIGKILL at several moments leave the target as it was;
-// the next save takes their temp files away, and only those.
-TEST(Saving, KilledSavesLeaveTheTargetAndTheNextSaveTidiesUp) {
-    TempDir tmp;
-    const std::string target = tmp / "deck.pptx";
-    pptx::Presentation p;
-    p.slides().add_slide(p.slide_layouts()[0]);
-    p.save(target);
+// the next save takes their temp files away, and only those. `p` has been
+// saved to `target` in `tmp`, its only file.
+void killed_saves_leave_the_target(pptx::Presentation& p, const TempDir& tmp, const std::string& target) {
+    const std::size_t slides = p.slides().size() + 1;
     std::string as_it_was = read_file(target);
     // A large part that does not compress keeps each save busy long enough to be caught.
     std::string noise(24u << 20, '\0');
@@ -635,7 +632,28 @@ TEST(Saving, KilledSavesLeaveTheTargetAndTheNextSaveTidiesUp) {
     EXPECT_EQ(temps(), decoy_temps) << "the next save leaves only the look-alikes";
     for (const auto& d : decoys) EXPECT_TRUE(fs::exists(tmp.path / d)) << d;
     EXPECT_TRUE(fs::is_directory(tmp.path / ".deck.pptx.saving-Dir123"));
-    EXPECT_EQ(pptx::Presentation(target).slides().size(), 2u);
+    EXPECT_EQ(pptx::Presentation(target).slides().size(), slides);
+}
+
+TEST(Saving, KilledSavesLeaveTheTargetAndTheNextSaveTidiesUp) {
+    TempDir tmp;
+    const std::string target = tmp / "deck.pptx";
+    pptx::Presentation p;
+    p.slides().add_slide(p.slide_layouts()[0]);
+    p.save(target);
+    killed_saves_leave_the_target(p, tmp, target);
+}
+
+// The same for a real deck, most of whose parts go in as the source held them.
+TEST(Saving, KilledSavesOfARealDeckLeaveItAsItWas) {
+    const fs::path deck = corpus_dir() / "poi-ca.ubc.cs.people__emhill_presentations_HowWeRefactor.pptx";
+    if (!fs::exists(deck)) GTEST_SKIP() << "corpus not found";
+    TempDir tmp;
+    const std::string target = tmp / "deck.pptx";
+    pptx::Presentation p(deck.string());
+    p.slides()[0].set_name("changed");
+    p.save(target);
+    killed_saves_leave_the_target(p, tmp, target);
 }
 
 // Another save of the same deck still running (its temp file locked) keeps

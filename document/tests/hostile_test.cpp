@@ -217,3 +217,33 @@ TEST(HostileZip, SizesThatLieAreRefusedBeforeAnythingIsAllocated) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stored bytes that do not unpack to what the directory says (here a CRC
+// that lies) are refused as damage, not copied on at the next save.
+TEST(HostileZip, AMemberThatFailsItsCrcIsRefused) {
+    TempDir tmp;
+    write_zip(tmp / "whole.pptx", base_deck());
+    std::string bytes = read_file(tmp / "whole.pptx");
+    const std::string name = "ppt/slides/slide1.xml";
+    int patched = 0;
+    for (const std::string sig : {std::string("PK\x03\x04", 4), std::string("PK\x01\x02", 4)}) {
+        const std::size_t name_at = sig[2] == 3 ? 30 : 46, crc_at = sig[2] == 3 ? 14 : 16;
+        for (std::size_t at = bytes.find(sig); at != std::string::npos; at = bytes.find(sig, at + 4))
+            if (bytes.compare(at + name_at, name.size(), name) == 0) {
+                bytes[at + crc_at] = static_cast<char>(bytes[at + crc_at] ^ 0x5A);
+                ++patched;
+            }
+    }
+    ASSERT_EQ(patched, 2);
+    write_file(tmp.path / "lying.pptx", bytes);
+    try {
+        pptx::Presentation p(tmp / "lying.pptx");
+        FAIL() << "opened";
+    } catch (const pptx::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot be unpacked"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace

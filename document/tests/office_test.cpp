@@ -274,4 +274,33 @@ TEST(LibreOffice, OpensDecksWithDeletedMovedAndRewrittenShapes) {
     }
 }
 
+
+// Real decks saved once untouched (every part copied as it lay) and once
+// listed (every slide packed afresh) give LibreOffice the pages it gave the
+// deck as it came.
+TEST(LibreOffice, SavedCorpusDecksKeepTheirPages) {
+    auto corpus = corpus_dir();
+    if (corpus.empty()) GTEST_SKIP() << "corpus not found";
+    TempDir tmp;
+    for (const char* deck : {"poi-EmbeddedVideo.pptx", "poi-ca.ubc.cs.people__emhill_presentations_HowWeRefactor.pptx",
+                             "oxsdk-audioCdModifiedAndReSaved.pptx"}) {
+        if (!fs::exists(corpus / deck)) continue;
+        SCOPED_TRACE(deck);
+        const int pages = convert(tmp, (corpus / deck).string());
+        ASSERT_GT(pages, 0);
+        for (const bool listed : {false, true}) {
+            pptx::Presentation p((corpus / deck).string());
+            if (listed)
+                for (std::size_t i = 0; i < p.slides().size(); ++i)
+                    for (auto& sh : pptx::list_shapes(p.slides()[i]))
+                        if (sh.has_text_frame())
+                            for (auto& para : sh.text_frame().paragraphs())
+                                for (auto& r : para.runs()) r.get_or_add_rPr();
+            const std::string out = tmp / ((listed ? "listed-" : "untouched-") + std::string(deck));
+            p.save(out);
+            EXPECT_EQ(convert(tmp, out), pages) << (listed ? "listed" : "untouched");
+        }
+    }
+}
+
 }  // namespace
