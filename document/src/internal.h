@@ -25,7 +25,6 @@ struct Rel {
     std::string type;    // full type URI
     std::string target;  // as stored
     bool external = false;
-    pugi::xml_node node;
 };
 
 // Relationships of one part, read from its .rels part on first use.

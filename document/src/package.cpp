@@ -562,8 +562,17 @@ void Package::remove_part(Part* p) {
 
 namespace {
 
+// A document type declaration or an entity declaration anywhere in the text.
+bool declares_types(std::string_view s) {
+    for (std::size_t at = s.find("<!"); at != std::string_view::npos; at = s.find("<!", at + 2)) {
+        const std::string_view rest = s.substr(at + 2);
+        if (rest.starts_with("DOCTYPE") || rest.starts_with("ENTITY")) return true;
+    }
+    return false;
+}
+
 std::unique_ptr<pugi::xml_document> parse(const Part& p) {
-    if (p.bytes.find("<!DOCTYPE") != std::string::npos || p.bytes.find("<!ENTITY") != std::string::npos)
+    if (declares_types(p.bytes))
         throw Error("The part " + p.name + " holds a document type declaration, which a presentation never has.");
     auto d = std::make_unique<pugi::xml_document>();
     auto res = d->load_buffer(p.bytes.data(), p.bytes.size(), PARSE_OPTS);
@@ -622,7 +631,11 @@ Rels& Package::rels(Part* p) {
     auto r = std::make_unique<Rels>();
     if (rp) {
         try {
-            auto& d = xml(rp);
+            // Read without keeping the document: most relationships are only
+            // looked up, and a change parses the part again.
+            std::unique_ptr<pugi::xml_document> read;
+            if (!rp->doc) read = parse(*rp);
+            const pugi::xml_document& d = rp->doc ? *rp->doc : *read;
             for (auto e : d.document_element().children()) {
                 if (e.type() != pugi::node_element || local(e) != "Relationship") continue;
                 Rel rel;
@@ -630,7 +643,6 @@ Rels& Package::rels(Part* p) {
                 rel.type = e.attribute("Type").value();
                 rel.target = e.attribute("Target").value();
                 rel.external = std::string_view(e.attribute("TargetMode").value()) == "External";
-                rel.node = e;
                 if (rel.id.empty() || r->by_id.count(rel.id)) continue;  // unusable; kept in the XML
                 r->by_id[rel.id] = r->list.size();
                 r->list.push_back(std::move(rel));
@@ -685,7 +697,7 @@ std::string Package::add_rel(Part* from, const std::string& type, const std::str
     e.append_attribute("Target") = tgt.c_str();
     if (external) e.append_attribute("TargetMode") = "External";
     rp->dirty = true;
-    Rel rel{id, type, tgt, external, e};
+    Rel rel{id, type, tgt, external};
     r.by_id[id] = r.list.size();
     r.list.push_back(std::move(rel));
     return id;
@@ -697,8 +709,15 @@ void Package::remove_rel(Part* from, const std::string& rid) {
     auto it = r.by_id.find(rid);
     if (it == r.by_id.end()) return;
     std::size_t i = it->second;
-    r.list[i].node.parent().remove_child(r.list[i].node);
-    if (Part* rp = rels_part_of(from, false)) rp->dirty = true;
+    if (Part* rp = rels_part_of(from, false)) {
+        // The first element of that id is the one the list holds.
+        for (auto e : xml(rp).document_element().children())
+            if (e.type() == pugi::node_element && local(e) == "Relationship" && rid == e.attribute("Id").value()) {
+                e.parent().remove_child(e);
+                break;
+            }
+        rp->dirty = true;
+    }
     r.list.erase(r.list.begin() + static_cast<std::ptrdiff_t>(i));
     r.by_id.clear();
     for (std::size_t k = 0; k < r.list.size(); ++k) r.by_id[r.list[k].id] = k;
