@@ -25,6 +25,7 @@ struct Rel {
     std::string type;    // full type URI
     std::string target;  // as stored
     bool external = false;
+    std::string key;  // the target part's name in lower case, resolved once; empty when external
 };
 
 // Relationships of one part, read from its .rels part on first use.
@@ -154,7 +155,7 @@ std::string text_of(pugi::xml_node t);
 // `parent` before `before` (or at the end), renaming prefixes to the document's.
 pugi::xml_node insert_fragment(pugi::xml_node parent, pugi::xml_node before, const std::string& xml);
 std::string xml_escape(std::string_view s);
-std::string type_suffix(const std::string& type_uri);
+std::string_view type_suffix(std::string_view type_uri);
 std::string dir_of(const std::string& part);
 std::string resolve(const std::string& base_part, const std::string& target);
 std::string relative_ref(const std::string& from_part, const std::string& to_part);

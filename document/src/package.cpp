@@ -340,9 +340,9 @@ std::string xml_escape(std::string_view s) {
     return o;
 }
 
-std::string type_suffix(const std::string& t) {
+std::string_view type_suffix(std::string_view t) {
     auto s = t.rfind('/');
-    return s == std::string::npos ? t : t.substr(s + 1);
+    return s == std::string_view::npos ? t : t.substr(s + 1);
 }
 
 std::string dir_of(const std::string& part) {
@@ -644,6 +644,7 @@ Rels& Package::rels(Part* p) {
                 rel.target = e.attribute("Target").value();
                 rel.external = std::string_view(e.attribute("TargetMode").value()) == "External";
                 if (rel.id.empty() || r->by_id.count(rel.id)) continue;  // unusable; kept in the XML
+                if (!rel.external) rel.key = lower(resolve(p ? p->name : "", rel.target));
                 r->by_id[rel.id] = r->list.size();
                 r->list.push_back(std::move(rel));
             }
@@ -661,10 +662,10 @@ Rels& Package::rels(Part* p) {
     return **slot;
 }
 
-Part* Package::target(Part* from, const Rel& r) {
-    if (r.external) return nullptr;
-    std::string n = resolve(from ? from->name : "", r.target);
-    return n.empty() ? nullptr : find(n);
+Part* Package::target(Part*, const Rel& r) {
+    if (r.key.empty()) return nullptr;
+    auto it = by_lower.find(r.key);
+    return it == by_lower.end() || it->second->deleted ? nullptr : it->second;
 }
 
 Part* Package::target(Part* from, const std::string& rid) {
@@ -697,7 +698,7 @@ std::string Package::add_rel(Part* from, const std::string& type, const std::str
     e.append_attribute("Target") = tgt.c_str();
     if (external) e.append_attribute("TargetMode") = "External";
     rp->dirty = true;
-    Rel rel{id, type, tgt, external};
+    Rel rel{id, type, tgt, external, external ? std::string() : lower(resolve(from ? from->name : "", tgt))};
     r.by_id[id] = r.list.size();
     r.list.push_back(std::move(rel));
     return id;

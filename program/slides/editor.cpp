@@ -25,6 +25,46 @@ void mark_focused_selected(wxListCtrl* list, long row) {
     list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
 }
 
+// The slides list keeps its row texts itself and the control asks only for
+// the rows it shows: a row costs nothing to add, where an ordinary list
+// measures the text of each one, which made a deck of 10,000 slides slow to
+// open.
+class SlideRows final : public wxListCtrl {
+public:
+    explicit SlideRows(wxWindow* parent)
+        : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL) {}
+    // The rows go first: what the control's own teardown reports must not
+    // ask for a text that is gone.
+    ~SlideRows() override { SetItemCount(0); }
+    void set_rows(std::vector<wxString> rows) {
+        rows_ = std::move(rows);
+        SetItemCount(static_cast<long>(rows_.size()));
+        Refresh();
+    }
+    void add_row(const wxString& row) {
+        rows_.push_back(row);
+        SetItemCount(static_cast<long>(rows_.size()));
+        Refresh();
+    }
+
+private:
+    wxString OnGetItemText(long row, long) const override {
+        return row >= 0 && static_cast<std::size_t>(row) < rows_.size() ? rows_[static_cast<std::size_t>(row)] : wxString();
+    }
+    std::vector<wxString> rows_;
+};
+
+SlideRows& rows_of(wxListCtrl* slides) { return *static_cast<SlideRows*>(slides); }
+
+// Row i: the name of slide i, or its number (the rule both builders follow).
+std::vector<wxString> slide_rows() {
+    auto deck = g.prs->slides();
+    std::vector<wxString> rows;
+    rows.reserve(deck.size());
+    for (std::size_t i = 0; i < deck.size(); ++i) rows.push_back(text(slides::slide_row_text(deck[i], i)));
+    return rows;
+}
+
 }  // namespace
 
 long Mywin::focused_slide() const {
@@ -66,14 +106,12 @@ void Mywin::edit_pres(const std::string& path) {
     wxPanel* p = make_screen_panel(panel, row);
 
     add_to_row(row, new wxStaticText(p, wxID_ANY, "Slides."), 0);
-    slides = new wxListCtrl(p, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
+    slides = new SlideRows(p);
     forget_on_destroy(slides, slides);
     add_to_row(row, slides, 1);
     slides->InsertColumn(0, "Slides.");
-    auto deck = g.prs->slides();
-    const std::size_t count = deck.size();
-    for (std::size_t i = 0; i < count; ++i)
-        slides->InsertItem(static_cast<long>(i), text(slides::slide_row_text(deck[i], i)));
+    rows_of(slides).set_rows(slide_rows());
+    const long count = slides->GetItemCount();
     slides->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) { edit_slide(&e); });
     slides->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) { slidecontext(e); });
     slides->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) { slidecontext(e); });
@@ -162,15 +200,12 @@ void Mywin::edit_slide(wxEvent*) {
 void Mywin::refresh_slides(wxEvent*) {
     long remembered = focused_slide();
     if (remembered < 0) remembered = 0;
+    rows_of(slides).set_rows({});  // no row is asked for while the column is gone
     slides->ClearAll();
     slides->InsertColumn(0, "Slides.");
-    auto deck = g.prs->slides();
-    const long count = static_cast<long>(deck.size());
-    for (long x = 0; x < count; ++x) {
-        slides->InsertItem(x, text(slides::slide_row_text(deck[static_cast<std::size_t>(x)],
-                                                          static_cast<std::size_t>(x))));
-        if (x == remembered) focus_and_select_slide(x);
-    }
+    rows_of(slides).set_rows(slide_rows());
+    const long count = slides->GetItemCount();
+    if (remembered < count) focus_and_select_slide(remembered);
     if (count == 0)
         edit_slide();  // nothing focused: the elements list is emptied
     else if (remembered >= count)
@@ -219,7 +254,7 @@ void Mywin::insert_slide(wxListEvent& event) {
     auto layout = g.prs->slide_layouts()[static_cast<std::size_t>(index)];
     g.prs->slides().add_slide(layout);
     const long rows = slides->GetItemCount();
-    slides->InsertItem(rows, wxString::Format("Slide %ld", rows + 1));
+    rows_of(slides).add_row(wxString::Format("Slide %ld", rows + 1));
     // The first slide of an empty deck becomes the current one, so that the
     // elements list describes it.
     if (rows == 0) focus_and_select_slide(0);
