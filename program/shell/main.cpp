@@ -66,6 +66,10 @@ std::string first_argument(const std::vector<std::string>& raw) {
 namespace program {
 
 void main() {
+    const std::vector<std::string> args = process_args();
+    // The deck to show opens while the toolkit and the window start.
+    if (args.size() > 1) startup::open_ahead(args[1]);
+
     startup::choose_temp_folder();
     startup::make_temp_folder(g.temppath);
     startup::read_settings(startup::settings_path());
@@ -73,7 +77,6 @@ void main() {
     std::optional<audio::Output> output;
     output.emplace();
 
-    const std::vector<std::string> args = process_args();
     std::vector<std::string> copies = args;  // the toolkit may rearrange its copy
     std::vector<char*> argv;
     for (std::string& a : copies) argv.push_back(a.data());

@@ -4,16 +4,43 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <sstream>
 #include <vector>
 
 #include "appstate/appstate.h"
+#include "pptx/pptx.h"
 #include "shell/helpers.h"
 
 namespace fs = std::filesystem;
 
 namespace startup {
+
+namespace {
+
+struct Ahead {
+    std::string path;
+    std::future<std::shared_ptr<pptx::Presentation>> deck;
+};
+Ahead ahead;
+
+}  // namespace
+
+void open_ahead(const std::string& path) {
+    if (!is_valid_utf8(path)) return;  // the editor refuses such a path before it opens anything
+    ahead.path = path;
+    ahead.deck = std::async(std::launch::async, [path] { return std::make_shared<pptx::Presentation>(path); });
+}
+
+std::shared_ptr<pptx::Presentation> open_presentation(const std::string& path) {
+    if (ahead.deck.valid()) {
+        auto deck = std::move(ahead.deck);
+        if (ahead.path == path) return deck.get();
+        // Another file after all: the one opened ahead goes (once it is open).
+    }
+    return std::make_shared<pptx::Presentation>(path);
+}
 
 void choose_temp_folder() {
     std::error_code ec;

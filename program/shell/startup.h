@@ -2,9 +2,21 @@
 // the temp folder and settings.dat. Each step is best effort and never throws.
 #pragma once
 
+#include <memory>
 #include <string>
 
+namespace pptx {
+class Presentation;
+}
+
 namespace startup {
+
+// Starts opening the deck named on the command line while the toolkit starts.
+void open_ahead(const std::string& path);
+
+// The deck at `path`: the one opened ahead when it is that file (once),
+// else opened now. Throws what opening throws.
+std::shared_ptr<pptx::Presentation> open_presentation(const std::string& path);
 
 // Portable mode when an entry "temp" (file or folder) exists in the working
 // directory: sets portable and temppath of g. Otherwise, when temppath is the

@@ -13,6 +13,7 @@
 #include "shell/a11y.h"
 #include "shell/helpers.h"
 #include "shell/mywin.h"
+#include "shell/startup.h"
 #include "slides/describe.h"
 
 namespace {
@@ -87,7 +88,7 @@ void Mywin::focus_and_select_slide(long row) {
 void Mywin::edit_pres(const std::string& path) {
     try {
         if (!is_valid_utf8(path)) throw std::invalid_argument("path is not UTF-8");
-        auto doc = std::make_shared<pptx::Presentation>(path);
+        auto doc = startup::open_presentation(path);
         g.prs = doc;
         g.path = path;
     } catch (...) {
