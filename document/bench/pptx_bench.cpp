@@ -138,6 +138,7 @@ BENCHMARK(BM_AddSlides)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisec
 // Keeps the seconds per iteration of each benchmark as it reports it.
 class Keeper : public benchmark::ConsoleReporter {
 public:
+    Keeper() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
     std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)

@@ -1,6 +1,5 @@
 // Package level: the zip container, parts, content types and relationships.
 #include <zip.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -76,46 +75,6 @@ struct ZipCloser {
         if (z) zip_discard(z);
     }
 };
-
-// Inflates a raw deflate stream into exactly `out.size()` bytes; false when
-// the stream is damaged or its length is not that.
-bool inflate_exactly(std::string_view in, std::string& out) {
-    // One inflater per thread, reset for each member.
-    struct Inflater {
-        z_stream zs{};
-        bool ready = false;
-        ~Inflater() {
-            if (ready) inflateEnd(&zs);
-        }
-    };
-    thread_local Inflater inflater;
-    z_stream& zs = inflater.zs;
-    if (!inflater.ready) {
-        if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
-        inflater.ready = true;
-    } else if (inflateReset(&zs) != Z_OK)
-        return false;
-    constexpr std::size_t CHUNK = 1u << 30;  // zlib counts in 32 bits
-    std::size_t fed = 0, made = 0;
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        if (zs.avail_in == 0 && fed < in.size()) {
-            const std::size_t n = std::min(CHUNK, in.size() - fed);
-            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data() + fed));
-            zs.avail_in = static_cast<uInt>(n);
-            fed += n;
-        }
-        // Once the size is reached, one spare byte shows a stream that runs on.
-        char spare;
-        const std::size_t room = std::min(CHUNK, out.size() - made);
-        zs.next_out = reinterpret_cast<Bytef*>(room ? out.data() + made : &spare);
-        zs.avail_out = static_cast<uInt>(room ? room : 1);
-        rc = inflate(&zs, Z_NO_FLUSH);
-        if (room) made += room - zs.avail_out;
-        else if (zs.avail_out == 0) rc = Z_DATA_ERROR;
-    }
-    return rc == Z_STREAM_END && made == out.size();
-}
 
 // The content of a member as libzip unpacks it, whatever its method: the way
 // for what is not stored or deflated, or does not check out, which also
@@ -284,9 +243,12 @@ std::string lower(std::string s) {
 }
 
 std::string_view local(const char* q) {
-    std::string_view s(q);
-    auto c = s.find(':');
-    return c == std::string_view::npos ? s : s.substr(c + 1);
+    // One pass over the (short) name, for the end and the first colon.
+    const char* start = q;
+    const char* p = q;
+    for (; *p; ++p)
+        if (*p == ':' && start == q) start = p + 1;
+    return std::string_view(start, static_cast<std::size_t>(p - start));
 }
 
 std::string_view prefix_of(const char* q) {
@@ -295,21 +257,35 @@ std::string_view prefix_of(const char* q) {
     return c == std::string_view::npos ? std::string_view() : s.substr(0, c);
 }
 
+// Whether the node is an element whose local name is `l` (never empty),
+// compared in place: the layer's hottest test.
+static bool named(pugi::xml_node c, std::string_view l) {
+    const char* name = c.name();
+    for (const char* p = name; *p; ++p)
+        if (*p == ':') {
+            name = p + 1;
+            break;
+        }
+    for (char ch : l)
+        if (*name++ != ch) return false;  // a shorter name stops at its end
+    return *name == '\0' && c.type() == pugi::node_element;
+}
+
 pugi::xml_node child(pugi::xml_node n, std::string_view l) {
     for (auto c = n.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && local(c) == l) return c;
+        if (named(c, l)) return c;
     return {};
 }
 
 std::vector<pugi::xml_node> children(pugi::xml_node n, std::string_view l) {
     std::vector<pugi::xml_node> v;
     for (auto c = n.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && local(c) == l) v.push_back(c);
+        if (named(c, l)) v.push_back(c);
     return v;
 }
 
 pugi::xml_node descendant(pugi::xml_node n, std::string_view l) {
-    return n.find_node([&](pugi::xml_node c) { return c.type() == pugi::node_element && local(c) == l; });
+    return n.find_node([&](pugi::xml_node c) { return named(c, l); });
 }
 
 pugi::xml_attribute rattr(pugi::xml_node n, std::string_view l) {
@@ -617,6 +593,7 @@ Part* Package::rels_part_of(const Part* p, bool create) {
 
 Rels& Package::rels(Part* p) {
     std::lock_guard lock(mu);
+    if (p && p->rels) return *p->rels;
     std::unique_ptr<Rels>* slot;
     // The package root has no part of its own: its relationships are cached on
     // the root .rels part itself.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -20,6 +22,10 @@ void in_order(std::size_t n, unsigned threads, const std::function<void(std::siz
     auto slots = std::make_unique<Slot[]>(n);
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
+    // The caller sleeps on a condition variable, not an atomic wait: GCC 12's
+    // atomic waits can miss a wake-up where the system has no futex (Windows).
+    std::mutex mu;
+    std::condition_variable finished;
     // Takes the next item nobody has taken; false when none is left.
     auto take_one = [&] {
         if (failed.load(std::memory_order_relaxed)) return false;
@@ -31,8 +37,11 @@ void in_order(std::size_t n, unsigned threads, const std::function<void(std::siz
             slots[i].failure = std::current_exception();
             failed = true;
         }
-        slots[i].done.store(true, std::memory_order_release);
-        slots[i].done.notify_all();
+        {
+            std::lock_guard lock(mu);
+            slots[i].done.store(true, std::memory_order_release);
+        }
+        finished.notify_all();
         return true;
     };
 
@@ -55,7 +64,10 @@ void in_order(std::size_t n, unsigned threads, const std::function<void(std::siz
     for (std::size_t i = 0; i < n; ++i) {
         // Every item before the first failure has been taken, so waiting ends.
         while (!slots[i].done.load(std::memory_order_acquire))
-            if (!take_one()) slots[i].done.wait(false, std::memory_order_acquire);
+            if (!take_one()) {
+                std::unique_lock lock(mu);
+                finished.wait(lock, [&] { return slots[i].done.load(std::memory_order_acquire); });
+            }
         if (slots[i].failure) std::rethrow_exception(slots[i].failure);
         use(i);
     }

@@ -18,6 +18,10 @@ inline constexpr std::uint16_t ZIP_STORED = 0, ZIP_DEFLATED = 8;
 
 std::uint32_t crc_of(std::string_view content);
 
+// Inflates a raw deflate stream into exactly `out.size()` bytes; false when
+// the stream is damaged or its length is not that.
+bool inflate_exactly(std::string_view in, std::string& out);
+
 // ---- reading ----
 
 struct ZipMember {

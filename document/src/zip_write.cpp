@@ -1,7 +1,5 @@
 #include "zip_archive.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 
 namespace pptx::detail {
@@ -9,74 +7,13 @@ namespace pptx::detail {
 namespace {
 
 constexpr std::uint16_t UTF8_NAME = 1u << 11;
-constexpr std::size_t CHUNK = 1u << 30;  // zlib counts in 32 bits
 constexpr std::size_t BUFFER = 1u << 20;
-
-// One deflater per thread, reset for each part: setting one up costs more
-// than deflating a small part.
-struct Deflater {
-    z_stream zs{};
-    bool ready = false;
-    ~Deflater() {
-        if (ready) deflateEnd(&zs);
-    }
-    z_stream& fresh() {
-        if (!ready) {
-            if (deflateInit2(&zs, DEFLATE_LEVEL, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-                throw Error("Cannot compress: out of memory.");
-            ready = true;
-        } else
-            deflateReset(&zs);
-        return zs;
-    }
-};
-
-std::string deflated(std::string_view in) {
-    thread_local Deflater deflater;
-    thread_local std::string scratch;
-    z_stream& zs = deflater.fresh();
-    // Deflate never grows data by more than a few bytes per stored block.
-    scratch.resize(in.size() + in.size() / 1000 + 64);
-    std::size_t fed = 0, made = 0;
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        if (zs.avail_in == 0 && fed < in.size()) {
-            const std::size_t n = std::min(CHUNK, in.size() - fed);
-            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data() + fed));
-            zs.avail_in = static_cast<uInt>(n);
-            fed += n;
-        }
-        const std::size_t room = std::min(CHUNK, scratch.size() - made);
-        zs.next_out = reinterpret_cast<Bytef*>(scratch.data() + made);
-        zs.avail_out = static_cast<uInt>(room);
-        rc = deflate(&zs, fed == in.size() ? Z_FINISH : Z_NO_FLUSH);
-        made += room - zs.avail_out;
-    }
-    if (rc != Z_STREAM_END) throw Error("Cannot compress a part of the document.");
-    return scratch.substr(0, made);
-}
 
 void le(std::string& s, std::uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 }  // namespace
-
-std::uint32_t crc_of(std::string_view s) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    for (std::size_t at = 0; at < s.size(); at += CHUNK)
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(s.data() + at), static_cast<uInt>(std::min(CHUNK, s.size() - at)));
-    return static_cast<std::uint32_t>(crc);
-}
-
-Packed pack(std::string_view content, bool store) {
-    Packed p;
-    p.valid = true;
-    p.deflated = !store;
-    p.crc = crc_of(content);
-    if (!store) p.data = deflated(content);
-    return p;
-}
 
 ZipWriter::ZipWriter(Sink sink, const std::tm& when, ZipLimits limits) : sink_(std::move(sink)), limits_(limits) {
     const int year = std::clamp(when.tm_year + 1900, 1980, 2107);

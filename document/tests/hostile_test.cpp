@@ -190,6 +190,29 @@ TEST(HostileZip, TruncatedArchive) {
 
 namespace {
 
+// Where the archive's local (or central) records of members whose names start
+// with `prefix` begin.
+std::vector<std::size_t> records(const std::string& bytes, bool central, const std::string& prefix) {
+    const std::string sig = central ? std::string("PK\x01\x02", 4) : std::string("PK\x03\x04", 4);
+    const std::size_t name_at = central ? 46 : 30, name_len_at = central ? 28 : 26;
+    std::vector<std::size_t> out;
+    for (std::size_t at = bytes.find(sig); at != std::string::npos; at = bytes.find(sig, at + 4)) {
+        const std::size_t name_len = static_cast<unsigned char>(bytes[at + name_len_at]) |
+                                     static_cast<unsigned char>(bytes[at + name_len_at + 1]) << 8;
+        if (name_len >= prefix.size() && bytes.compare(at + name_at, prefix.size(), prefix) == 0) out.push_back(at);
+    }
+    return out;
+}
+
+void expect_refused(const std::string& path, const std::string& why) {
+    try {
+        pptx::Presentation p(path);
+        FAIL() << "opened";
+    } catch (const pptx::Error& e) {
+        EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
+    }
+}
+
 TEST(HostileZip, SizesThatLieAreRefusedBeforeAnythingIsAllocated) {
     TempDir tmp;
     Members m = base_deck();
@@ -197,28 +220,15 @@ TEST(HostileZip, SizesThatLieAreRefusedBeforeAnythingIsAllocated) {
     write_zip(tmp / "whole.pptx", m);
     std::string bytes = read_file(tmp / "whole.pptx");
     // Each small entry's central directory record now claims 15 MiB.
-    const std::string sig("PK\x01\x02", 4);
-    int patched = 0;
-    for (std::size_t at = bytes.find(sig); at != std::string::npos; at = bytes.find(sig, at + 4)) {
-        std::uint16_t name_len = static_cast<unsigned char>(bytes[at + 28]) | static_cast<unsigned char>(bytes[at + 29]) << 8;
-        if (bytes.compare(at + 46, 15, "ppt/media/small") != 0 || name_len < 15) continue;
+    const auto small = records(bytes, true, "ppt/media/small");
+    ASSERT_EQ(small.size(), 20u);
+    for (std::size_t at : small) {
         std::uint32_t size = 15u << 20;
         for (int k = 0; k < 4; ++k) bytes[at + 24 + k] = static_cast<char>(size >> (8 * k));
-        ++patched;
     }
-    ASSERT_EQ(patched, 20);
     write_file(tmp.path / "lying.pptx", bytes);
-    try {
-        pptx::Presentation p(tmp / "lying.pptx");
-        FAIL() << "opened";
-    } catch (const pptx::Error& e) {
-        EXPECT_NE(std::string(e.what()).find("zip bomb"), std::string::npos) << e.what();
-    }
+    expect_refused(tmp / "lying.pptx", "zip bomb");
 }
-
-}  // namespace
-
-namespace {
 
 // Stored bytes that do not unpack to what the directory says (here a CRC
 // that lies) are refused as damage, not copied on at the next save.
@@ -226,24 +236,14 @@ TEST(HostileZip, AMemberThatFailsItsCrcIsRefused) {
     TempDir tmp;
     write_zip(tmp / "whole.pptx", base_deck());
     std::string bytes = read_file(tmp / "whole.pptx");
-    const std::string name = "ppt/slides/slide1.xml";
-    int patched = 0;
-    for (const std::string sig : {std::string("PK\x03\x04", 4), std::string("PK\x01\x02", 4)}) {
-        const std::size_t name_at = sig[2] == 3 ? 30 : 46, crc_at = sig[2] == 3 ? 14 : 16;
-        for (std::size_t at = bytes.find(sig); at != std::string::npos; at = bytes.find(sig, at + 4))
-            if (bytes.compare(at + name_at, name.size(), name) == 0) {
-                bytes[at + crc_at] = static_cast<char>(bytes[at + crc_at] ^ 0x5A);
-                ++patched;
-            }
+    for (const bool central : {false, true}) {
+        const auto at = records(bytes, central, "ppt/slides/slide1.xml");
+        ASSERT_EQ(at.size(), 1u);
+        const std::size_t crc = at[0] + (central ? 16 : 14);
+        bytes[crc] = static_cast<char>(bytes[crc] ^ 0x5A);
     }
-    ASSERT_EQ(patched, 2);
     write_file(tmp.path / "lying.pptx", bytes);
-    try {
-        pptx::Presentation p(tmp / "lying.pptx");
-        FAIL() << "opened";
-    } catch (const pptx::Error& e) {
-        EXPECT_NE(std::string(e.what()).find("cannot be unpacked"), std::string::npos) << e.what();
-    }
+    expect_refused(tmp / "lying.pptx", "cannot be unpacked");
 }
 
 }  // namespace
