@@ -69,28 +69,20 @@ int depth_of(const pugi::xml_document& d) {
     return max;
 }
 
-struct ZipCloser {
-    zip_t* z;
-    ~ZipCloser() {
-        if (z) zip_discard(z);
-    }
-};
-
 // The content of a member as libzip unpacks it, whatever its method: the way
 // for what is not stored or deflated, or does not check out, which also
-// reports the damage.
-std::string unpack(std::string_view archive, zip_uint64_t index, const std::string& name, std::uint64_t size) {
-    zip_error_t ze;
-    zip_error_init(&ze);
-    zip_source_t* src = zip_source_buffer_create(archive.data(), archive.size(), 0, &ze);
-    zip_t* z = src ? zip_open_from_source(src, ZIP_RDONLY, &ze) : nullptr;
-    zip_error_fini(&ze);
+// reports the damage. `z` is opened on the archive at the first such member.
+std::string unpack(std::unique_ptr<zip_t, void (*)(zip_t*)>& z, std::string_view archive, zip_uint64_t index,
+                   const std::string& name, std::uint64_t size) {
     if (!z) {
-        if (src) zip_source_free(src);
-        throw Error("The file is damaged: the part " + name + " cannot be read.");
+        zip_error_t ze;
+        zip_error_init(&ze);
+        zip_source_t* src = zip_source_buffer_create(archive.data(), archive.size(), 0, &ze);
+        z.reset(src ? zip_open_from_source(src, ZIP_RDONLY, &ze) : nullptr);
+        zip_error_fini(&ze);
+        if (!z && src) zip_source_free(src);
     }
-    ZipCloser closer{z};
-    zip_file_t* f = zip_fopen_index(z, index, 0);
+    zip_file_t* f = z ? zip_fopen_index(z.get(), index, 0) : nullptr;
     if (!f) throw Error("The file is damaged: the part " + name + " cannot be read.");
     std::string data;
     data.resize(size);
@@ -164,10 +156,11 @@ void read_entries(Package& pkg, std::string_view archive) {
         p.packed.deflated = m.method == ZIP_DEFLATED;
         p.packed.valid = e.whole = true;
     });
+    std::unique_ptr<zip_t, void (*)(zip_t*)> z(nullptr, zip_discard);
     for (auto& e : entries)
         if (!e.whole) {
             e.part->packed = Packed{};
-            e.part->bytes = unpack(archive, e.index, e.part->name, members[e.index].size);
+            e.part->bytes = unpack(z, archive, e.index, e.part->name, members[e.index].size);
         }
 }
 
@@ -234,7 +227,6 @@ std::string ext_of(const std::string& name) {
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
     return lower(name.substr(dot + 1));
 }
-
 
 std::string lower(std::string s) {
     for (auto& c : s)

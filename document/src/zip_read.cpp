@@ -84,7 +84,9 @@ struct Directory {
 };
 
 bool directory_at(std::string_view a, std::size_t end, Directory& d) {
-    if (get(a, end + 4, 2) != 0 || get(a, end + 6, 2) != 0) unreadable("Multi-disk zip archives not supported");
+    // A disk number of all ones stands for the zip64 record's (which holds 0 here).
+    for (std::size_t at : {end + 4, end + 6})
+        if (get(a, at, 2) != 0 && get(a, at, 2) != 0xFFFF) unreadable("Multi-disk zip archives not supported");
     d.count = get(a, end + 10, 2);
     d.size = get(a, end + 12, 4);
     d.offset = get(a, end + 16, 4);
