@@ -15,6 +15,7 @@
 
 Mywin::Mywin(wxWindow* parent, const wxString& title) {
     g.frame = this;
+    a11y::init();
     Create(parent, wxID_ANY, title, wxDefaultPosition, wxSize(350, 250), wxDEFAULT_FRAME_STYLE);
     a11y::set_name(this, "Vandrel Presentation.");
     Bind(wxEVT_CLOSE_WINDOW, &Mywin::endit, this);
@@ -100,12 +101,15 @@ void Mywin::showpanel(wxPanel* p) {
     p->Update();
     // On GTK the first Show lays the single child out to the frame's old
     // size before Fit can measure it; fit once before so the frame grows.
-    if (!IsShown()) Fit();
+    const bool first = !IsShown();
+    if (first) { Fit(); if (getenv("VPX")) Centre(wxBOTH); }
+    wxWindow* focus = first ? FindFocus() : nullptr;
     Show();
     Fit();
     Update();
     Refresh();
     Centre(wxBOTH);
+    if (focus && getenv("VPY")) focus->SetFocus();
 }
 
 // ---- exit ----
@@ -179,7 +183,7 @@ void Mywin::settings(wxCommandEvent&) {
     volumes->SetItemState(current, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
     volumes->EnsureVisible(current);
     volumes->SetItemState(current, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    a11y::track_rows(volumes);
+    a11y::list_rows(volumes);
 
     auto* save = new wxButton(p, -1, "Save.");
     save->Bind(wxEVT_BUTTON, &Mywin::savesettings, this);

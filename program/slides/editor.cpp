@@ -78,7 +78,7 @@ void Mywin::edit_pres(const std::string& path) {
     slides->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) { slidecontext(e); });
     slides->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) { slidecontext(e); });
     a11y::set_name(slides, "Slides.");
-    a11y::track_rows(slides);
+    a11y::list_rows(slides);
 
     add_to_row(row, new wxStaticText(p, wxID_ANY, "Slide Details."), 0);
     slideinfo = new wxListCtrl(p, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
@@ -86,7 +86,7 @@ void Mywin::edit_pres(const std::string& path) {
     add_to_row(row, slideinfo, 1);
     slideinfo->InsertColumn(0, "Elements of slide.");
     a11y::set_name(slideinfo, "Elements of slides.");
-    a11y::track_rows(slideinfo);
+    a11y::list_rows(slideinfo);
     slideinfo->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) { edit_element(e); });
     slideinfo->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) { edit_element(e); });
 
@@ -196,7 +196,7 @@ void Mywin::open_chooser(const wxString& caption, const wxString& column, const 
     if (types->GetItemCount() > 0) mark_focused_selected(types, 0);
     types->SetFocus();
     a11y::set_name(types, name);
-    a11y::track_rows(types);
+    a11y::list_rows(types);
     if (more) more(p, row);
     auto* close = new wxButton(p, wxID_ANY, "Close.");
     close->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { cancelinsert(e); });

@@ -104,7 +104,7 @@ void Mywin::addchart2(wxEvent*) {
     chartinfo->SetFocus();
     chartinfo->InsertItem(4, text(info[4]));
     a11y::set_name(chartinfo, "Chart Information.");
-    a11y::track_rows(chartinfo);
+    a11y::list_rows(chartinfo);
     chartinfo->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) { eci(&e); });
 
     add_to_row(row, new wxStaticText(p, wxID_ANY, "X Axis Labels."), 0);
@@ -113,7 +113,7 @@ void Mywin::addchart2(wxEvent*) {
     for (std::size_t i = 0; i < cats2.size(); ++i) cats->InsertItem(static_cast<long>(i), text(cats2[i]));
     if (!cats2.empty()) mark_focused_selected(cats, 0);
     a11y::set_name(cats, "X Axis Labels.");
-    a11y::track_rows(cats);
+    a11y::list_rows(cats);
     cats->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) { edititem(&e); });
     cats->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) { edt4(&e); });
 
@@ -128,7 +128,7 @@ void Mywin::addchart2(wxEvent*) {
         for (std::size_t i = 0; i < rows.size(); ++i) list->InsertItem(static_cast<long>(i), text(rows[i]));
         if (!rows.empty()) mark_focused_selected(list, 0);
         a11y::set_name(list, name);
-        a11y::track_rows(list);
+        a11y::list_rows(list);
     }
 
     auto button = [&](const char* label, void (Mywin::*handler)(wxEvent*)) {

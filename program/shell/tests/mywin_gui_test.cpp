@@ -521,7 +521,7 @@ TEST(ListAnnouncement, FollowsFocusedRowAndKeepsOwnName) {
     for (const char* t : {"Title", "Agenda", "End"}) list->InsertItem(list->GetItemCount(), t);
     list->SetItem(1, 1, "two items");
     a11y::set_name(list, "Slides list.");
-    a11y::track_rows(list);
+    a11y::list_rows(list);
     AtkObject* acc = list_focus_accessible(list);
     ASSERT_NE(acc, nullptr);
     EXPECT_EQ(str(atk_object_get_description(acc)), "Slides list.");
@@ -550,7 +550,7 @@ TEST(ListAnnouncement, GridTakesTheTableRole) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "grid");
     auto* grid = new wxGrid(frame, wxID_ANY);
     grid->CreateGrid(2, 2);
-    a11y::set_role(grid, a11y::Role::table);
+    a11y::table(grid, "Table.");
     frame->Show();
     guitest::pump(30);
     EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(grid->GetGridWindow()->m_wxwindow)), ATK_ROLE_TABLE);
