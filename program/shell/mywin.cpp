@@ -99,17 +99,19 @@ void Mywin::showpanel(wxPanel* p) {
     p->Fit();
     p->Layout();
     p->Update();
+    // The first time, the screen's control is given the focus again once the
+    // frame shows: a window that takes the keyboard before it shows is not
+    // announced, and the user would hear the control without its window.
+    wxWindow* focus = IsShown() ? nullptr : FindFocus();
     // On GTK the first Show lays the single child out to the frame's old
     // size before Fit can measure it; fit once before so the frame grows.
-    const bool first = !IsShown();
-    if (first) { Fit(); if (getenv("VPX")) Centre(wxBOTH); }
-    wxWindow* focus = first ? FindFocus() : nullptr;
+    if (!IsShown()) Fit();
     Show();
     Fit();
     Update();
     Refresh();
     Centre(wxBOTH);
-    if (focus && getenv("VPY")) focus->SetFocus();
+    if (focus) focus->SetFocus();
 }
 
 // ---- exit ----

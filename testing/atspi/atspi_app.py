@@ -140,13 +140,18 @@ class App:
         return wait_for(lambda: self.find(role, name), timeout)
 
     def focused(self):
+        """The focused object a screen reader reads: in a list, the focused
+        row (the list itself is focused as well)."""
+        found = None
         for a in walk(self.app):
             try:
                 if a.getState().contains(pyatspi.STATE_FOCUSED):
-                    return a
+                    if found is not None and a.parent != found:
+                        break
+                    found = a
             except Exception:
                 pass
-        return None
+        return found
 
     def focused_name(self):
         a = self.focused()

@@ -160,7 +160,7 @@ class Session:
 
     def __enter__(self):
         try:
-            if not os.environ.get("VP_NO_WM"): self._start_window_manager()
+            self._start_window_manager()
             self.address = self.speech.start()
             self._start_orca()
         except BaseException:

@@ -30,15 +30,20 @@ def showing(acc):
 
 
 def list_named(app, name):
-    """The focusable window of a list, which keeps the list's name as its
-    description (its name follows the current row)."""
+    """The list of that name; its rows are its children."""
     for a in walk(app.app):
         try:
-            if a.description == name and showing(a) and a.getState().contains(pyatspi.STATE_FOCUSABLE):
+            if a.getRole() == pyatspi.ROLE_LIST and a.name == name and showing(a) and \
+                    a.getState().contains(pyatspi.STATE_FOCUSABLE):
                 return a
         except Exception:
             pass
     return None
+
+
+def first_row(app, name):
+    lst = list_named(app, name)
+    return lst.getChildAtIndex(0).name if lst is not None and lst.childCount else None
 
 
 def focus_list(app, name):
@@ -122,9 +127,8 @@ def build_chart(launcher, make_deck, home):
             check_opens_on_first_entry(app, "the labels menu")
             choose_menu_item(app, "Add Label.")
             answer_prompt(app, "Please enter the new label or leave blank to go back.", label)
-        check(bool(wait_for(lambda: list_named(app, "Revenue") is not None and
-                            list_named(app, "Revenue").name == "Jan: 0, 1 of 2", 8)),
-              "the series list reads its first row")
+        check(bool(wait_for(lambda: first_row(app, "Revenue") == "Jan: 0, 1 of 2", 8)),
+              "the series list's first row is Jan's (%r)" % first_row(app, "Revenue"))
 
         focus_list(app, "Revenue")
         check(bool(focused_is(app, "Jan: 0, 1 of 2")), "focused series row (%r)" % app.focused_name())
