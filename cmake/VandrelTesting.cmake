@@ -9,3 +9,11 @@ function(vandrel_add_gui_test name)
     add_test(NAME ${name} COMMAND ${wrapper} ${ARG_COMMAND})
   endif()
 endfunction()
+
+# A walk through the real program with a real Orca beside it (testing/orca):
+# the script gets the launcher, then ARGS. Skipped where Orca is missing.
+function(vandrel_add_orca_test name script)
+  add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/testing/orca/with-orca.sh /usr/bin/python3 ${script}
+    $<TARGET_FILE:vandrel-presentation> ${ARGN})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+endfunction()

@@ -4,11 +4,15 @@
 # its own settings), then a private display, session bus and accessibility
 # bus (with-display.sh --atspi). The command finds its scratch folder in
 # VP_ORCA_WORK and the session helpers of this folder on PYTHONPATH.
-# With VP_ORCA_KEEP set, the scratch folder (speech, Orca's debug log) is kept.
+# The scratch folder (what was said, Orca's debug log, the speech server's
+# log) is kept when the command fails, or always with VP_ORCA_KEEP set.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/vporca.XXXXXX)
-cleanup() { [[ -n "${VP_ORCA_KEEP:-}" ]] && echo "kept $work" >&2 || rm -rf "$work"; }
+cleanup() {
+  local rc=$?
+  if [[ $rc -ne 0 && $rc -ne 77 || -n "${VP_ORCA_KEEP:-}" ]]; then echo "kept $work" >&2; else rm -rf "$work"; fi
+}
 trap cleanup EXIT
 mkdir -p "$work/home" "$work/run" && chmod 700 "$work/run"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
