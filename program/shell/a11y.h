@@ -20,7 +20,8 @@ void init();
 void set_name(wxWindow* control, const wxString& name);
 
 // Makes a report list read as a list of rows: each row an item of its own,
-// named by its text and its place ("Slide 2, 2 of 15"), selected as the
+// named by its text and its place ("Slide 2, 2 of 15"; "blank" for a row
+// without text), selected as the
 // list's selection is, and the focused row read on every move. Call once
 // after creating the list and setting its name.
 void list_rows(wxListCtrl* list);

@@ -115,6 +115,8 @@ struct Rows {
             if (!text.empty()) text += ", ";
             text += cell;
         }
+        // A row of no text would be heard as its place alone.
+        if (text.empty()) text = "blank";
         return wxString::Format("%s, %ld of %ld", text, i + 1, count()).utf8_string();
     }
 
@@ -250,7 +252,10 @@ gint selection_count(AtkSelection* sel) {
     return rows && rows->list ? rows->list->GetSelectedItemCount() : 0;
 }
 
-gboolean selection_is_selected(AtkSelection* sel, gint i) { return rows_of(sel)->is_selected(i); }
+gboolean selection_is_selected(AtkSelection* sel, gint i) {
+    Rows* rows = rows_of(sel);
+    return rows && rows->is_selected(i);
+}
 
 gboolean selection_remove(AtkSelection* sel, gint nth) {
     Rows* rows = rows_of(sel);

@@ -626,6 +626,8 @@ TEST(ListRows, RowsAreItemsNamedByTextAndPlaceAndSelectedAsInTheList) {
     EXPECT_EQ(row_names(acc), std::vector<std::string>{"New, 1 of 1"});
     f.list->SetItemText(0, "Renamed");
     EXPECT_EQ(row_names(acc), std::vector<std::string>{"Renamed, 1 of 1"});
+    f.list->SetItemText(0, "");
+    EXPECT_EQ(row_names(acc), std::vector<std::string>{"blank, 1 of 1"});
 }
 
 TEST(ListRows, EachMoveTellsTheNewRowOnceAndNothingElse) {
