@@ -473,7 +473,7 @@ RunProperties Run::get_or_add_rPr() {
     auto r = child(node_->x, "rPr");
     if (!r) {
         r = node_->x.prepend_child(qn(node_->x, "rPr").c_str());
-        mark(node_);
+        if (node_->part && !node_->part->dirty) node_->part->filled = true;
     }
     return RunProperties(mk(r, node_->part));
 }

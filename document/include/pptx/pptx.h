@@ -449,6 +449,10 @@ public:
     // Writes atomically: a temp file beside the target, checked, then renamed.
     // On failure the target stays as it was.
     void save(const std::string& path);
+    // True once the document has changed since it was opened or last saved
+    // successfully; the empty run properties that get_or_add_rPr adds are no
+    // change. A new document counts as changed until its first save.
+    bool is_modified() const;
 
     Slides slides();
     SlideLayouts slide_layouts();
@@ -466,6 +470,7 @@ public:
 
 private:
     std::unique_ptr<detail::Package> pkg_;
+    bool unsaved_ = false;  // changes whose parts a failed save marked clean
 };
 
 }  // namespace pptx
