@@ -73,6 +73,37 @@ protected:
 
 // ---- deleting ----
 
+TEST_F(Actions, DeleteAsksFirstWithNoAsTheDefault) {
+    decks::blank(deck, 1);
+    decks::add_shape(deck, 1, decks::sp(10, "Keep me"));
+    decks::add_shape(deck, 1, decks::sp(11, ""));
+    open(deck);
+    struct Case {
+        long row;
+        int answer;
+        const char* question;
+        long left;  // elements afterwards
+    } cases[] = {
+        {0, wxID_NO, "Do you want to delete the shape Keep me?", 2},
+        {1, wxID_NO, "Do you want to delete this shape?", 2},
+        {0, wxID_YES, "Do you want to delete the shape Keep me?", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        messages.shown.clear();
+        messages.yes_no = c.answer;
+        focus(0, c.row);
+        pm(element_menu::Action::delete_shape, "Delete Shape.");
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, c.question);
+        EXPECT_EQ(messages.shown[0].caption, "Warning!");
+        EXPECT_EQ(messages.shown[0].style & (wxYES_NO | wxNO_DEFAULT), wxYES_NO | wxNO_DEFAULT);
+        EXPECT_EQ(win->slideinfo->GetItemCount(), c.left);
+        EXPECT_EQ(static_cast<long>(pptx::list_shapes(g.prs->slides()[0]).size()), c.left);
+    }
+    EXPECT_EQ(win->slideinfo->GetItemText(0).BeforeFirst(':'), "");
+}
+
 TEST_F(Actions, DeleteRefillsTheListAndASaveKeepsNoAnimationOfIt) {
     const auto source = support::corpus("poi-EmbeddedAudio.pptx");
     if (source.empty()) GTEST_SKIP() << "no corpus";
@@ -81,15 +112,16 @@ TEST_F(Actions, DeleteRefillsTheListAndASaveKeepsNoAnimationOfIt) {
     g.summary = false;
     open(deck);
     focus_on(0, "sample-3s.mp3");
+    messages.yes_no = wxID_YES;
     pm(element_menu::Action::delete_shape, "Delete Shape.");
     ASSERT_EQ(win->slideinfo->GetItemCount(), 1);
     EXPECT_EQ(win->slideinfo->GetItemText(0), "Kept: ");
     expect_back_in_editor(0);
-    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_EQ(messages.shown.size(), 1u);  // the question only
     wxCommandEvent save;
     win->saveslide(save);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Presentation Saved.");
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text, "Presentation Saved.");
     pptx::Presentation back(deck.string());
     auto shapes = pptx::list_shapes(back.slides()[0]);
     ASSERT_EQ(shapes.size(), 1u);
@@ -103,6 +135,7 @@ TEST_F(Actions, DeleteTakesOneGroupMemberAndTheLastElementLeavesAnEmptyList) {
     decks::add_shape(deck, 1, support::group_xml(20, "Group", {"First", "Second"}));
     open(deck);
     focus_on(0, "First");
+    messages.yes_no = wxID_YES;
     pm(element_menu::Action::delete_shape, "Delete Shape.");
     ASSERT_EQ(win->slideinfo->GetItemCount(), 1);
     EXPECT_EQ(win->slideinfo->GetItemText(0).BeforeFirst(':'), "Second");
@@ -110,6 +143,7 @@ TEST_F(Actions, DeleteTakesOneGroupMemberAndTheLastElementLeavesAnEmptyList) {
     pm(element_menu::Action::delete_shape, "Delete Shape.");
     EXPECT_EQ(win->slideinfo->GetItemCount(), 0);
     EXPECT_EQ(g.prs->slides()[0].shapes().size(), 0u);  // the emptied group went too
+    messages.shown.clear();
     wxContextMenuEvent e(wxEVT_CONTEXT_MENU, win->slideinfo->GetId());
     win->edit_element(e);
     ASSERT_EQ(messages.shown.size(), 1u);
