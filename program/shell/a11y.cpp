@@ -119,6 +119,9 @@ void track_rows(wxListCtrl* list) {
     focus->Bind(wxEVT_SET_FOCUS, [list](wxFocusEvent& event) {
         event.Skip();
         announce_row(list);
+        // The toolkit's own focus event for a self-drawn window does not
+        // always come (not for one focused as soon as it is made).
+        if (AtkObject* acc = accessible_of(list)) atk_object_notify_state_change(acc, ATK_STATE_FOCUSED, TRUE);
     });
     set_role(list, Role::list);
     announce_row(list);

@@ -112,7 +112,6 @@ void Mywin::addchart2(wxEvent*) {
     forget_on_destroy(chartinfo, chartinfo);
     for (long i = 0; i < 4; ++i) chartinfo->InsertItem(i, text(info[static_cast<std::size_t>(i)]));
     mark_focused_selected(chartinfo, 0);
-    chartinfo->SetFocus();
     chartinfo->InsertItem(4, text(info[4]));
     a11y::set_name(chartinfo, "Chart Information.");
     a11y::track_rows(chartinfo);
@@ -154,6 +153,9 @@ void Mywin::addchart2(wxEvent*) {
     // Not shown through showpanel, so nothing else gives it a size.
     p->SetSize(GetClientSize());
     p->Layout();
+    // Focused once the list is named: the toolkit tells a screen reader of a
+    // focus only for a control whose accessible object exists by then.
+    chartinfo->SetFocus();
 }
 
 void Mywin::eci(wxEvent*) {
