@@ -156,24 +156,61 @@ std::int64_t whole(double v) {
     return static_cast<std::int64_t>(r);
 }
 
+struct GeomField {
+    const char* el;
+    const char* at;
+    int axis;
+    bool size;
+};
+constexpr GeomField LEFT{"off", "x", 0, false}, TOP{"off", "y", 1, false}, WIDTH{"ext", "cx", 0, true},
+    HEIGHT{"ext", "cy", 1, true};
+
 // axis 0 is horizontal; a size is scaled, a position mapped.
-std::int64_t slide_value(const Shape& s, int axis, bool size, std::int64_t own) {
-    double v = static_cast<double>(own);
-    for (const auto& g : groups_of(s.node_->x))
+double through_groups(const std::vector<GroupMap>& groups, int axis, bool size, double v) {
+    for (const auto& g : groups)
         v = size ? v * g.scale[axis] : g.offset[axis] + (v - g.child_offset[axis]) * g.scale[axis];
-    return whole(v);
+    return v;
 }
 
-std::int64_t own_value(const Shape& s, int axis, bool size, std::int64_t slide) {
+std::int64_t slide_value(const Shape& s, int axis, bool size, std::int64_t own) {
+    return whole(through_groups(groups_of(s.node_->x), axis, size, static_cast<double>(own)));
+}
+
+// The shape's own value that puts it at `slide` on the slide. Its groups can
+// make several own values read back as `slide` (the stored one is kept then:
+// saving a place unchanged moves nothing), or none (the one that reads
+// nearest is taken, so that its reading maps back to it).
+std::int64_t own_value(const Shape& s, const GeomField& f, std::int64_t slide) {
+    const int axis = f.axis;
+    const bool size = f.size;
     auto groups = groups_of(s.node_->x);
     double v = static_cast<double>(slide);
     for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
         if (g->scale[axis] == 0) throw Error("The element's group has no size: it cannot be moved or resized.");
         v = size ? v / g->scale[axis] : g->child_offset[axis] + (v - g->offset[axis]) / g->scale[axis];
     }
-    std::int64_t own = whole(v);
-    if (own > MAX_COORDINATE || own < (size ? 0 : -MAX_COORDINATE)) throw Error("The length is out of range.");
-    return own;
+    const std::int64_t guess = whole(v), lowest = size ? 0 : -MAX_COORDINATE;
+    auto reads = [&](std::int64_t own) { return whole(through_groups(groups, axis, size, static_cast<double>(own))); };
+    if (!groups.empty()) {
+        std::optional<std::int64_t> stored;
+        try {
+            stored = own_geom(s, f.el, f.at, f.size);
+        } catch (const Error&) {
+        }
+        if (stored && reads(*stored) == slide) return *stored;
+    }
+    // The exact own value, when there is one, lies within a step of the guess.
+    std::optional<std::int64_t> best;
+    std::int64_t best_miss = 0;
+    for (std::int64_t step : {0, -1, 1, -2, 2}) {
+        const std::int64_t own = guess + step;
+        if (own > MAX_COORDINATE || own < lowest) continue;
+        const std::int64_t miss = std::llabs(reads(own) - slide);
+        if (!best || miss < best_miss) best = own, best_miss = miss;
+        if (miss == 0) break;
+    }
+    if (!best) throw Error("The length is out of range.");
+    return *best;
 }
 
 pugi::xml_node ensure_xfrm(const Shape& s) {
@@ -216,15 +253,6 @@ pugi::xml_node ensure_xfrm(const Shape& s) {
     return x;
 }
 
-struct GeomField {
-    const char* el;
-    const char* at;
-    int axis;
-    bool size;
-};
-constexpr GeomField LEFT{"off", "x", 0, false}, TOP{"off", "y", 1, false}, WIDTH{"ext", "cx", 0, true},
-    HEIGHT{"ext", "cy", 1, true};
-
 std::int64_t geom(const Shape& s, const GeomField& f) {
     return slide_value(s, f.axis, f.size, own_geom(s, f.el, f.at, f.size));
 }
@@ -234,7 +262,7 @@ void set_geom(const Shape& s, const std::vector<std::pair<GeomField, std::int64_
     std::vector<std::int64_t> own;
     for (auto& [f, v] : values) {
         if (v > MAX_COORDINATE || v < (f.size ? 0 : -MAX_COORDINATE)) throw Error("The length is out of range.");
-        own.push_back(own_value(s, f.axis, f.size, v));
+        own.push_back(own_value(s, f, v));
     }
     auto x = ensure_xfrm(s);
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -579,36 +607,286 @@ void TextFrame::clear() {
     mark(b);
 }
 
-void TextFrame::set_text(const std::string& utf8) {
-    std::string s = clean_text(utf8);
-    auto b = ensure_body();
-    // New text keeps the look of the first run; a link would spread to all of it.
-    pugi::xml_document keep;
-    pugi::xml_node rpr;
-    for (auto p : children(b->x, "p")) {
-        for (auto r : children(p, "r"))
-            if (auto rp = child(r, "rPr")) {
-                rpr = formatting_copy(keep, rp);
-                break;
-            }
-        if (rpr) break;
-    }
-    clear();
-    auto first = child(b->x, "p");
-    auto ppr = child(first, "pPr");
+// ---- text: an edited text laid over the paragraphs it came from ----
+
+namespace {
+
+bool continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Lengths of the longest common start and, after it, the longest common end
+// of two texts, both on character boundaries.
+std::pair<std::size_t, std::size_t> common_ends(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t head = 0;
+    while (head < n && a[head] == b[head]) ++head;
+    while (head > 0 && ((head < a.size() && continuation_byte(a[head])) || (head < b.size() && continuation_byte(b[head]))))
+        --head;
+    std::size_t tail = 0;
+    while (tail < n - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
+    while (tail > 0 && continuation_byte(a[a.size() - tail])) --tail;
+    return {head, tail};
+}
+
+std::vector<std::string> split_at(const std::string& s, char sep) {
+    std::vector<std::string> out;
     std::size_t start = 0;
-    pugi::xml_node p = first;
     while (true) {
-        auto nl = s.find('\n', start);
-        std::string line = s.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        if (!line.empty()) add_line(p, child(p, "endParaRPr"), line, rpr);
-        if (nl == std::string::npos) break;
-        auto np = b->x.insert_child_after(first.name(), p);
-        if (ppr) np.append_copy(ppr);
-        if (auto e = child(first, "endParaRPr")) np.append_copy(e);
-        p = np;
+        auto nl = s.find(sep, start);
+        out.push_back(s.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (nl == std::string::npos) return out;
         start = nl + 1;
     }
+}
+
+// One step of laying new lines over old paragraphs: a paragraph kept (its
+// text the same or changed), removed (no line) or added (no paragraph).
+struct LineStep {
+    long was = -1, now = -1;
+};
+
+// Pairs old paragraph texts with new lines in order: as many unchanged as
+// possible, then as many paired as possible, the most alike first.
+std::vector<LineStep> align_lines(const std::vector<std::string>& was, const std::vector<std::string>& now) {
+    std::size_t head = 0, tail = 0;
+    while (head < was.size() && head < now.size() && was[head] == now[head]) ++head;
+    while (tail < was.size() - head && tail < now.size() - head && was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    const std::size_t n = was.size() - head - tail, m = now.size() - head - tail;
+    std::vector<LineStep> steps;
+    for (std::size_t i = 0; i < head; ++i) steps.push_back({long(i), long(i)});
+    // score[i][j]: the best laying of was[head+i..] over now[head+j..]; an
+    // unchanged pair outweighs any number of changed ones.
+    constexpr std::int64_t UNCHANGED = std::int64_t(1) << 40;
+    constexpr std::size_t MOST_ALIKE = 1000, MOST_CELLS = std::size_t(1) << 18;
+    auto weight = [&](std::size_t i, std::size_t j) -> std::int64_t {
+        const std::string &a = was[head + i], &b = now[head + j];
+        if (a == b) return UNCHANGED;
+        auto [h, t] = common_ends(a, b);
+        return 1 + static_cast<std::int64_t>(std::min(h + t, MOST_ALIKE));
+    };
+    if (n > 0 && m > 0 && (n + 1) * (m + 1) <= MOST_CELLS) {
+        std::vector<std::int64_t> score((n + 1) * (m + 1), 0);
+        auto at = [&](std::size_t i, std::size_t j) -> std::int64_t& { return score[i * (m + 1) + j]; };
+        for (std::size_t i = n; i-- > 0;)
+            for (std::size_t j = m; j-- > 0;)
+                at(i, j) = std::max({at(i + 1, j + 1) + weight(i, j), at(i + 1, j), at(i, j + 1)});
+        std::size_t i = 0, j = 0;
+        while (i < n || j < m) {
+            if (i < n && j < m && at(i, j) == at(i + 1, j + 1) + weight(i, j)) {
+                steps.push_back({long(head + i++), long(head + j++)});
+            } else if (i < n && (j == m || at(i, j) == at(i + 1, j))) {
+                steps.push_back({long(head + i++), -1});
+            } else {
+                steps.push_back({-1, long(head + j++)});
+            }
+        }
+    } else {
+        // Too many to weigh (or nothing to pair): in order.
+        for (std::size_t k = 0; k < std::max(n, m); ++k)
+            steps.push_back({k < n ? long(head + k) : -1, k < m ? long(head + k) : -1});
+    }
+    for (std::size_t k = tail; k-- > 0;) steps.push_back({long(was.size() - 1 - k), long(now.size() - 1 - k)});
+    return steps;
+}
+
+// A run or other element of a paragraph with the span of the paragraph's
+// text it holds (runs and fields their text, a line break one "\v").
+struct TextPiece {
+    pugi::xml_node node;
+    std::size_t start, end;
+    bool is(std::string_view l) const { return local(node) == l; }
+};
+
+std::vector<TextPiece> pieces_of(pugi::xml_node p, std::string& text) {
+    std::vector<TextPiece> out;
+    for (auto c = p.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element) continue;
+        auto l = local(c);
+        if (l == "pPr" || l == "endParaRPr") continue;
+        const std::size_t start = text.size();
+        if (l == "r" || l == "fld") text += text_of(child(c, "t"));
+        else if (l == "br") text += '\v';
+        out.push_back({c, start, text.size()});
+    }
+    return out;
+}
+
+bool has_link(pugi::xml_node run) { return bool(child(child(run, "rPr"), "hlinkClick")); }
+
+void set_run_text(pugi::xml_node run, const std::string& s) {
+    auto t = child(run, "t");
+    if (!t) t = insert_fragment(run, {}, "<a:t/>");
+    set_t(t, s);
+}
+
+// Character formatting (an <a:rPr>, links left out) for new text, taken
+// from a run's or a paragraph end's properties.
+pugi::xml_node look_of(pugi::xml_document& keep, pugi::xml_node props) {
+    if (!props) return {};
+    auto c = formatting_copy(keep, props);
+    c.set_name(qn(props, "rPr").c_str());
+    return c;
+}
+
+// Where new text in a paragraph without runs takes its look: the paragraph's
+// end, else the nearest run before it in the frame, else the nearest after.
+pugi::xml_node paragraph_look(pugi::xml_node p) {
+    if (auto end = child(p, "endParaRPr")) return end;
+    for (auto q = p.previous_sibling(); q; q = q.previous_sibling())
+        if (auto runs = children(q, "r"); local(q) == "p" && !runs.empty()) return child(runs.back(), "rPr");
+    for (auto q = p.next_sibling(); q; q = q.next_sibling())
+        if (auto runs = children(q, "r"); local(q) == "p" && !runs.empty()) return child(runs.front(), "rPr");
+    return {};
+}
+
+void strip_links(pugi::xml_node run) {
+    auto rpr = child(run, "rPr");
+    for (const char* l : {"hlinkClick", "hlinkMouseOver"})
+        while (auto h = child(rpr, l)) rpr.remove_child(h);
+}
+
+// Puts `added` into `run` at byte `at` of its text. Line breaks in it split
+// the run: the text after the last break goes on in a copy of the run.
+void insert_into_run(pugi::xml_node p, pugi::xml_node run, std::size_t at, const std::string& added) {
+    const std::string old = text_of(child(run, "t"));
+    const auto parts = split_at(added, '\v');
+    if (parts.size() == 1) return set_run_text(run, old.substr(0, at) + added + old.substr(at));
+    pugi::xml_document keep;
+    auto look = look_of(keep, child(run, "rPr"));
+    set_run_text(run, old.substr(0, at) + parts.front());
+    auto rest = p.insert_copy_after(run, run);
+    set_run_text(rest, parts.back() + old.substr(at));
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        auto br = insert_fragment(p, rest, "<a:br/>");
+        if (look) br.append_copy(look);
+        if (k + 1 < parts.size() && !parts[k].empty()) add_line(p, rest, parts[k], look);
+    }
+    if (text_of(child(rest, "t")).empty()) p.remove_child(rest);
+}
+
+// Rewrites one paragraph's text to `now`. What lies before and after the
+// changed span keeps its XML; runs wholly inside it go; the new text joins
+// the run beside it, or takes the look of the run it replaces.
+void merge_paragraph(pugi::xml_node p, const std::string& now) {
+    std::string was;
+    auto pieces = pieces_of(p, was);
+    if (was == now) return;
+    auto [head, tail] = common_ends(was, now);
+    std::size_t from = head, to = was.size() - tail;
+    // A field changes as a whole: its text is generated, never partly typed.
+    for (auto& f : pieces)
+        if (f.is("fld")) {
+            if (f.start < from && from < f.end) from = f.start;
+            if (f.start < to && to < f.end) to = f.end;
+        }
+    const std::string added = now.substr(from, now.size() - (was.size() - to) - from);
+
+    // The run the new text joins: one keeping text on the left of the change,
+    // else on its right (a plain one before a link), else one in its span.
+    const TextPiece *left = nullptr, *right = nullptr, *inside = nullptr, *before = nullptr, *after = nullptr;
+    for (auto& x : pieces) {
+        if (!x.is("r")) continue;
+        if (x.start < from && x.end >= from) left = &x;
+        if (!right && x.start <= to && x.end > to) right = &x;
+        if (!inside && x.start <= to && x.end >= from) inside = &x;
+        if (x.end <= from) before = &x;
+        if (!after && x.start >= to) after = &x;
+    }
+    const TextPiece* join = left ? left : right;
+    if (left && right && left != right && has_link(left->node) && !has_link(right->node)) join = right;
+    if (!join) join = inside;
+
+    pugi::xml_node before_new;  // where new runs go when no run takes the text
+    pugi::xml_node new_look;
+    pugi::xml_document keep;
+    std::vector<pugi::xml_node> gone;
+    for (auto& x : pieces) {
+        const bool empty = x.start == x.end;
+        const bool within = empty ? (from < x.start && x.start < to) : (from <= x.start && x.end <= to);
+        if (&x == join) continue;
+        if (!before_new && x.start >= to && !empty && !within) before_new = x.node;
+        if (x.is("r") && !within && (x.start < from || x.end > to) && !empty) {
+            // Partly kept: what lies outside the change stays.
+            std::string s = was.substr(x.start, std::min(x.end, from) - std::min(x.start, from));
+            if (x.end > to) s += was.substr(std::max(x.start, to), x.end - std::max(x.start, to));
+            if (s != was.substr(x.start, x.end - x.start)) set_run_text(x.node, s);
+        }
+        if (within) {
+            if (!new_look && (x.is("r") || x.is("fld"))) new_look = look_of(keep, child(x.node, "rPr"));
+            gone.push_back(x.node);
+        }
+    }
+    if (join) {
+        auto& x = *join;
+        std::string kept = was.substr(x.start, std::min(x.end, from) - std::min(x.start, from));
+        const std::size_t at = kept.size();
+        if (x.end > to) kept += was.substr(std::max(x.start, to), x.end - std::max(x.start, to));
+        if (kept.empty()) strip_links(x.node);  // nothing of the linked text is left
+        set_run_text(x.node, kept);
+        if (!added.empty()) insert_into_run(p, x.node, at, added);
+    } else if (!added.empty()) {
+        // Only breaks or fields were there: the look of the nearest run, else of the paragraph's end.
+        if (!new_look && (before || after)) new_look = look_of(keep, child((before ? before : after)->node, "rPr"));
+        if (!new_look) new_look = look_of(keep, paragraph_look(p));
+        if (!before_new) before_new = child(p, "endParaRPr");
+        add_line(p, before_new, added, new_look);
+    }
+    for (auto g : gone) p.remove_child(g);
+}
+
+// A new paragraph holding `line` at `before` (null: the end of the body),
+// with the properties of `like`; its text takes the look of like's last run
+// (`after_like`) or first run.
+pugi::xml_node add_paragraph_like(pugi::xml_node body, pugi::xml_node before, pugi::xml_node like, bool after_like,
+                                  const std::string& line) {
+    auto np = insert_fragment(body, before ? before : child(body, "extLst"), "<a:p/>");
+    if (!like) {
+        if (!line.empty()) add_line(np, {}, line, {});
+        return np;
+    }
+    if (auto ppr = child(like, "pPr")) np.append_copy(ppr);
+    pugi::xml_document keep;
+    auto runs = children(like, "r");
+    pugi::xml_node look = runs.empty() ? look_of(keep, paragraph_look(like))
+                                       : look_of(keep, child(after_like ? runs.back() : runs.front(), "rPr"));
+    if (!line.empty()) add_line(np, {}, line, look);
+    if (auto end = child(like, "endParaRPr")) np.append_copy(end);
+    return np;
+}
+
+}  // namespace
+
+void TextFrame::set_text(const std::string& utf8) {
+    const auto lines = split_at(clean_text(utf8), '\n');
+    auto b = ensure_body();
+    const auto paragraphs = children(b->x, "p");
+    std::vector<std::string> was;
+    for (auto p : paragraphs) was.push_back(Paragraph{mk(p, b->part)}.text());
+    const auto steps = align_lines(was, lines);
+    pugi::xml_node last;  // the paragraph the next added one follows
+    std::vector<pugi::xml_node> gone;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const auto& st = steps[k];
+        if (st.was >= 0 && st.now >= 0) {
+            last = paragraphs[static_cast<std::size_t>(st.was)];
+            merge_paragraph(last, lines[static_cast<std::size_t>(st.now)]);
+        } else if (st.was >= 0) {
+            gone.push_back(paragraphs[static_cast<std::size_t>(st.was)]);
+        } else {
+            const std::string& line = lines[static_cast<std::size_t>(st.now)];
+            if (last) {
+                last = add_paragraph_like(b->x, last.next_sibling(), last, true, line);
+                continue;
+            }
+            // Before every kept paragraph: like the first that stays.
+            pugi::xml_node like;
+            for (std::size_t n = k + 1; n < steps.size() && !like; ++n)
+                if (steps[n].was >= 0 && steps[n].now >= 0) like = paragraphs[static_cast<std::size_t>(steps[n].was)];
+            if (!like && !paragraphs.empty()) like = paragraphs.front();
+            last = add_paragraph_like(b->x, paragraphs.empty() ? pugi::xml_node() : paragraphs.front(), like, false, line);
+        }
+    }
+    for (auto g : gone) b->x.remove_child(g);
     mark(b);
 }
 
