@@ -638,14 +638,21 @@ std::vector<std::string> split_at(const std::string& s, char sep) {
     }
 }
 
-// One step of laying new lines over old paragraphs: a paragraph kept (its
-// text the same or changed), removed (no line) or added (no paragraph).
+// One step of laying new lines over old paragraphs.
 struct LineStep {
-    long was = -1, now = -1;
+    enum Kind {
+        kept,     // paragraph `was` holds line `now`, its text the same or changed
+        removed,  // paragraph `was` has no line
+        added,    // line `now` has no paragraph
+        split,    // paragraph `was` broke into lines `now` and `now` + 1
+        joined,   // paragraphs `was` and `was` + 1 became line `now`
+    } kind;
+    std::size_t was = 0, now = 0;
 };
 
-// Pairs old paragraph texts with new lines in order: as many unchanged as
-// possible, then as many paired as possible, the most alike first.
+// Lays new lines over old paragraph texts in order: as many unchanged (or
+// only broken or joined) as possible, then as many paired as possible, those
+// sharing the longest start first, then the longest end.
 std::vector<LineStep> align_lines(const std::vector<std::string>& was, const std::vector<std::string>& now) {
     std::size_t head = 0, tail = 0;
     while (head < was.size() && head < now.size() && was[head] == now[head]) ++head;
@@ -653,39 +660,59 @@ std::vector<LineStep> align_lines(const std::vector<std::string>& was, const std
         ++tail;
     const std::size_t n = was.size() - head - tail, m = now.size() - head - tail;
     std::vector<LineStep> steps;
-    for (std::size_t i = 0; i < head; ++i) steps.push_back({long(i), long(i)});
-    // score[i][j]: the best laying of was[head+i..] over now[head+j..]; an
-    // unchanged pair outweighs any number of changed ones.
+    for (std::size_t i = 0; i < head; ++i) steps.push_back({LineStep::kept, i, i});
+    // An unchanged pair outweighs any number of changed ones.
     constexpr std::int64_t UNCHANGED = std::int64_t(1) << 40;
     constexpr std::size_t MOST_ALIKE = 1000, MOST_CELLS = std::size_t(1) << 18;
     auto weight = [&](std::size_t i, std::size_t j) -> std::int64_t {
         const std::string &a = was[head + i], &b = now[head + j];
         if (a == b) return UNCHANGED;
         auto [h, t] = common_ends(a, b);
-        return 1 + static_cast<std::int64_t>(std::min(h + t, MOST_ALIKE));
+        return 1 + static_cast<std::int64_t>(std::min(h, MOST_ALIKE) * (MOST_ALIKE + 1) + std::min(t, MOST_ALIKE));
+    };
+    auto parts_of = [](const std::string& whole, const std::string& a, const std::string& b) {
+        return whole.size() == a.size() + b.size() && whole.compare(0, a.size(), a) == 0 &&
+               whole.compare(a.size(), b.size(), b) == 0;
+    };
+    auto splits = [&](std::size_t i, std::size_t j) {
+        return j + 1 < m && parts_of(was[head + i], now[head + j], now[head + j + 1]);
+    };
+    auto joins = [&](std::size_t i, std::size_t j) {
+        return i + 1 < n && parts_of(now[head + j], was[head + i], was[head + i + 1]);
     };
     if (n > 0 && m > 0 && (n + 1) * (m + 1) <= MOST_CELLS) {
+        // score[i][j]: the best laying of was[head+i..] over now[head+j..].
         std::vector<std::int64_t> score((n + 1) * (m + 1), 0);
         auto at = [&](std::size_t i, std::size_t j) -> std::int64_t& { return score[i * (m + 1) + j]; };
         for (std::size_t i = n; i-- > 0;)
-            for (std::size_t j = m; j-- > 0;)
-                at(i, j) = std::max({at(i + 1, j + 1) + weight(i, j), at(i + 1, j), at(i, j + 1)});
+            for (std::size_t j = m; j-- > 0;) {
+                std::int64_t best = std::max({at(i + 1, j + 1) + weight(i, j), at(i + 1, j), at(i, j + 1)});
+                if (splits(i, j)) best = std::max(best, at(i + 1, j + 2) + UNCHANGED);
+                if (joins(i, j)) best = std::max(best, at(i + 2, j + 1) + UNCHANGED);
+                at(i, j) = best;
+            }
         std::size_t i = 0, j = 0;
         while (i < n || j < m) {
             if (i < n && j < m && at(i, j) == at(i + 1, j + 1) + weight(i, j)) {
-                steps.push_back({long(head + i++), long(head + j++)});
+                steps.push_back({LineStep::kept, head + i++, head + j++});
+            } else if (i < n && j < m && splits(i, j) && at(i, j) == at(i + 1, j + 2) + UNCHANGED) {
+                steps.push_back({LineStep::split, head + i++, head + j});
+                j += 2;
+            } else if (i < n && j < m && joins(i, j) && at(i, j) == at(i + 2, j + 1) + UNCHANGED) {
+                steps.push_back({LineStep::joined, head + i, head + j++});
+                i += 2;
             } else if (i < n && (j == m || at(i, j) == at(i + 1, j))) {
-                steps.push_back({long(head + i++), -1});
+                steps.push_back({LineStep::removed, head + i++, 0});
             } else {
-                steps.push_back({-1, long(head + j++)});
+                steps.push_back({LineStep::added, 0, head + j++});
             }
         }
     } else {
         // Too many to weigh (or nothing to pair): in order.
         for (std::size_t k = 0; k < std::max(n, m); ++k)
-            steps.push_back({k < n ? long(head + k) : -1, k < m ? long(head + k) : -1});
+            steps.push_back({k >= m ? LineStep::removed : k >= n ? LineStep::added : LineStep::kept, head + k, head + k});
     }
-    for (std::size_t k = tail; k-- > 0;) steps.push_back({long(was.size() - 1 - k), long(now.size() - 1 - k)});
+    for (std::size_t k = tail; k-- > 0;) steps.push_back({LineStep::kept, was.size() - 1 - k, now.size() - 1 - k});
     return steps;
 }
 
@@ -781,21 +808,31 @@ void merge_paragraph(pugi::xml_node p, const std::string& now) {
         }
     const std::string added = now.substr(from, now.size() - (was.size() - to) - from);
 
-    // The run the new text joins: one keeping text on the left of the change,
-    // else on its right (a plain one before a link), else one in its span.
-    const TextPiece *left = nullptr, *right = nullptr, *inside = nullptr, *before = nullptr, *after = nullptr;
+    // The run the new text joins. Typed over other text it takes the look of
+    // the first character it replaces; typed between two it joins the run on
+    // its left (a plain one rather than a link), else the one on its right.
+    const TextPiece *replaced = nullptr, *left = nullptr, *right = nullptr, *inside = nullptr, *before = nullptr,
+                    *after = nullptr;
     for (auto& x : pieces) {
         if (!x.is("r")) continue;
+        if (!replaced && from < to && x.start <= from && from < x.end) replaced = &x;
         if (x.start < from && x.end >= from) left = &x;
         if (!right && x.start <= to && x.end > to) right = &x;
         if (!inside && x.start <= to && x.end >= from) inside = &x;
         if (x.end <= from) before = &x;
         if (!after && x.start >= to) after = &x;
     }
-    const TextPiece* join = left ? left : right;
-    if (left && right && left != right && has_link(left->node) && !has_link(right->node)) join = right;
+    const TextPiece* join = replaced ? replaced : left ? left : right;
+    if (!replaced && left && right && left != right && has_link(left->node) && !has_link(right->node)) join = right;
     if (!join) join = inside;
 
+    // What of a run's text lies outside the change, and where the change falls in it.
+    auto outside = [&](const TextPiece& x) {
+        std::string kept = x.start < from ? was.substr(x.start, std::min(x.end, from) - x.start) : std::string();
+        const std::size_t at = kept.size();
+        if (x.end > to) kept += was.substr(std::max(x.start, to), x.end - std::max(x.start, to));
+        return std::make_pair(kept, at);
+    };
     pugi::xml_node before_new;  // where new runs go when no run takes the text
     pugi::xml_node new_look;
     pugi::xml_document keep;
@@ -805,11 +842,9 @@ void merge_paragraph(pugi::xml_node p, const std::string& now) {
         const bool within = empty ? (from < x.start && x.start < to) : (from <= x.start && x.end <= to);
         if (&x == join) continue;
         if (!before_new && x.start >= to && !empty && !within) before_new = x.node;
-        if (x.is("r") && !within && (x.start < from || x.end > to) && !empty) {
-            // Partly kept: what lies outside the change stays.
-            std::string s = was.substr(x.start, std::min(x.end, from) - std::min(x.start, from));
-            if (x.end > to) s += was.substr(std::max(x.start, to), x.end - std::max(x.start, to));
-            if (s != was.substr(x.start, x.end - x.start)) set_run_text(x.node, s);
+        if (x.is("r") && !within && !empty) {
+            const std::string kept = outside(x).first;
+            if (kept.size() != x.end - x.start) set_run_text(x.node, kept);  // partly in the change
         }
         if (within) {
             if (!new_look && (x.is("r") || x.is("fld"))) new_look = look_of(keep, child(x.node, "rPr"));
@@ -817,13 +852,10 @@ void merge_paragraph(pugi::xml_node p, const std::string& now) {
         }
     }
     if (join) {
-        auto& x = *join;
-        std::string kept = was.substr(x.start, std::min(x.end, from) - std::min(x.start, from));
-        const std::size_t at = kept.size();
-        if (x.end > to) kept += was.substr(std::max(x.start, to), x.end - std::max(x.start, to));
-        if (kept.empty()) strip_links(x.node);  // nothing of the linked text is left
-        set_run_text(x.node, kept);
-        if (!added.empty()) insert_into_run(p, x.node, at, added);
+        const auto [kept, at] = outside(*join);
+        if (kept.empty()) strip_links(join->node);  // nothing of the linked text is left
+        set_run_text(join->node, kept);
+        if (!added.empty()) insert_into_run(p, join->node, at, added);
     } else if (!added.empty()) {
         // Only breaks or fields were there: the look of the nearest run, else of the paragraph's end.
         if (!new_look && (before || after)) new_look = look_of(keep, child((before ? before : after)->node, "rPr"));
@@ -854,36 +886,90 @@ pugi::xml_node add_paragraph_like(pugi::xml_node body, pugi::xml_node before, pu
     return np;
 }
 
+// Breaks paragraph `p` at byte `at` of its text: what follows goes on in a
+// copy of it, with its properties, runs and links. Null, with nothing done,
+// when `at` falls inside a field.
+pugi::xml_node split_paragraph(pugi::xml_node p, std::size_t at) {
+    std::string text, same;
+    const auto pieces = pieces_of(p, text);
+    for (auto& x : pieces)
+        if (x.is("fld") && x.start < at && at < x.end) return {};
+    auto np = p.parent().insert_copy_after(p, p);
+    const auto copies = pieces_of(np, same);
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const auto& x = pieces[k];
+        if (x.start == x.end ? x.start < at : x.end <= at) {
+            np.remove_child(copies[k].node);
+        } else if (x.start >= at) {
+            p.remove_child(x.node);
+        } else {
+            set_run_text(x.node, text.substr(x.start, at - x.start));
+            set_run_text(copies[k].node, text.substr(at, x.end - at));
+        }
+    }
+    return np;
+}
+
+// Moves the runs of `q` to the end of `p`, and removes `q`.
+void join_paragraphs(pugi::xml_node p, pugi::xml_node q) {
+    std::string text;
+    const auto end = child(p, "endParaRPr");
+    for (auto& x : pieces_of(q, text)) end ? p.insert_move_before(x.node, end) : p.append_move(x.node);
+    q.parent().remove_child(q);
+}
+
 }  // namespace
 
 void TextFrame::set_text(const std::string& utf8) {
     const auto lines = split_at(clean_text(utf8), '\n');
+    if (lines.size() == 1 && lines[0].empty()) return clear();  // emptied: the first paragraph's look stays
     auto b = ensure_body();
     const auto paragraphs = children(b->x, "p");
     std::vector<std::string> was;
     for (auto p : paragraphs) was.push_back(Paragraph{mk(p, b->part)}.text());
     const auto steps = align_lines(was, lines);
     pugi::xml_node last;  // the paragraph the next added one follows
+    auto add_after_last = [&](const std::string& line) {
+        last = add_paragraph_like(b->x, last.next_sibling(), last, true, line);
+    };
     std::vector<pugi::xml_node> gone;
     for (std::size_t k = 0; k < steps.size(); ++k) {
         const auto& st = steps[k];
-        if (st.was >= 0 && st.now >= 0) {
-            last = paragraphs[static_cast<std::size_t>(st.was)];
-            merge_paragraph(last, lines[static_cast<std::size_t>(st.now)]);
-        } else if (st.was >= 0) {
-            gone.push_back(paragraphs[static_cast<std::size_t>(st.was)]);
-        } else {
-            const std::string& line = lines[static_cast<std::size_t>(st.now)];
-            if (last) {
-                last = add_paragraph_like(b->x, last.next_sibling(), last, true, line);
-                continue;
-            }
-            // Before every kept paragraph: like the first that stays.
-            pugi::xml_node like;
-            for (std::size_t n = k + 1; n < steps.size() && !like; ++n)
-                if (steps[n].was >= 0 && steps[n].now >= 0) like = paragraphs[static_cast<std::size_t>(steps[n].was)];
-            if (!like && !paragraphs.empty()) like = paragraphs.front();
-            last = add_paragraph_like(b->x, paragraphs.empty() ? pugi::xml_node() : paragraphs.front(), like, false, line);
+        switch (st.kind) {
+            case LineStep::kept:
+                last = paragraphs[st.was];
+                merge_paragraph(last, lines[st.now]);
+                break;
+            case LineStep::split:
+                last = paragraphs[st.was];
+                if (auto second = split_paragraph(last, lines[st.now].size())) {
+                    last = second;
+                } else {
+                    merge_paragraph(last, lines[st.now]);
+                    add_after_last(lines[st.now + 1]);
+                }
+                break;
+            case LineStep::joined:
+                last = paragraphs[st.was];
+                join_paragraphs(last, paragraphs[st.was + 1]);
+                break;
+            case LineStep::removed:
+                gone.push_back(paragraphs[st.was]);
+                break;
+            case LineStep::added:
+                if (last) {
+                    add_after_last(lines[st.now]);
+                } else {
+                    // Before every paragraph that stays: like the first of them.
+                    pugi::xml_node like;
+                    for (std::size_t n = k + 1; n < steps.size() && !like; ++n)
+                        if (steps[n].kind != LineStep::removed && steps[n].kind != LineStep::added)
+                            like = paragraphs[steps[n].was];
+                    if (!like && !paragraphs.empty()) like = paragraphs.front();
+                    last = add_paragraph_like(b->x, paragraphs.empty() ? pugi::xml_node() : paragraphs.front(), like,
+                                              false, lines[st.now]);
+                }
+                break;
         }
     }
     for (auto g : gone) b->x.remove_child(g);
