@@ -416,7 +416,7 @@ TEST_F(TextEditor, SavedLinesComeBackAsParagraphs) {
 
     g.prs->save((dir / "saved.pptx").string());
     for (const auto& c : cases) EXPECT_EQ(text_of(dir / "saved.pptx", c.name), c.read_back) << c.name;
-    // The first run's look stays on the new text; its link does not spread.
+    // Text typed over a linked run takes its look, not its link.
     pptx::Presentation back((dir / "saved.pptx").string());
     auto abc = pptx::list_shapes(back.slides()[0])[0];
     for (auto& para : abc.text_frame().paragraphs())
