@@ -85,7 +85,7 @@ void walk_chart(const pptx::Shape& s, bool write) {
 
 // The text editor's and the reposition screen's saves: a line broken in
 // two and a word put in, and the place written as it reads.
-void edit_shape(const pptx::Shape& s) {
+void edit_shape(pptx::Shape s) {
     try {
         auto t = s.text();
         std::size_t at = t.size() / 2;
