@@ -921,7 +921,9 @@ void join_paragraphs(pugi::xml_node p, pugi::xml_node q) {
 }  // namespace
 
 void TextFrame::set_text(const std::string& utf8) {
-    const auto lines = split_at(clean_text(utf8), '\n');
+    const std::string s = clean_text(utf8);
+    if (s == text()) return;  // nothing to change, nothing to write
+    const auto lines = split_at(s, '\n');
     if (lines.size() == 1 && lines[0].empty()) return clear();  // emptied: the first paragraph's look stays
     auto b = ensure_body();
     const auto paragraphs = children(b->x, "p");

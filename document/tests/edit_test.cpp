@@ -691,6 +691,11 @@ TEST(TextEdits, EachParagraphKeepsWhatTheEditLeftOfIt) {
                     EXPECT_EQ(run.hyperlink().address(), "https://example.org/");
                 }
     }
+    // The same text again changes nothing: the slide is not even written anew.
+    pptx::Presentation q(tmp / "t.pptx");
+    auto box = by_name(q.slides()[0], "Box");
+    box.text_frame().set_text(box.text());
+    EXPECT_FALSE(q.slides()[0].part_->part->dirty);
 }
 
 }  // namespace
