@@ -59,8 +59,8 @@ void read_everything(pptx::Presentation& p) {
     }
 }
 
-// A saved deck with a titled slide, a text box of two plain runs, a table and
-// a chart, opened again.
+// A saved deck with a titled slide, a text box of two runs without
+// properties (as other programs write them), a table and a chart.
 struct Deck {
     TempDir tmp;
     std::string path = tmp / "deck.pptx";
@@ -69,9 +69,13 @@ struct Deck {
         auto s = p.slides().add_slide(p.slide_layouts()[5]);
         p.slides().add_slide(p.slide_layouts()[6]);
         s.shapes()[0].set_text("Title");
-        auto box = s.shapes().add_textbox(Inches(1), Inches(1), Inches(2), Inches(1));
-        box.set_name("Box");
-        box.set_text("one\ntwo");
+        pptx::detail::insert_fragment(
+            s.shapes().node_->x, {},
+            "<p:sp><p:nvSpPr><p:cNvPr id=\"40\" name=\"Box\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr>"
+            "<p:spPr><a:xfrm><a:off x=\"914400\" y=\"914400\"/><a:ext cx=\"1828800\" cy=\"914400\"/></a:xfrm>"
+            "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr><p:txBody><a:bodyPr/>"
+            "<a:p><a:r><a:t>one</a:t></a:r></a:p><a:p><a:r><a:t>two</a:t></a:r></a:p></p:txBody></p:sp>");
+        s.part_->pkg->mark_dirty(s.part_->part);
         auto t = s.shapes().add_table(2, 2, Inches(1), Inches(3), Inches(2), Inches(1));
         t.table().cell(0, 0).set_text("cell");
         pptx::CategoryChartData data;
