@@ -1,11 +1,11 @@
 #include "tables_charts/chart_model.h"
 
-#include "pptx/geometry.h"
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+
+#include "pptx/geometry.h"
 
 namespace charts {
 

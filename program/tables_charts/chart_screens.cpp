@@ -37,9 +37,9 @@ void Mywin::addchart() {
     // The size offered fits the slide where the chart will go.
     std::array<int, 2> size{10, 10};
     try {
-        if (g.prs && focused_slide() >= 0)
-            size = charts::default_chart_size(g.prs->slides()[static_cast<std::size_t>(focused_slide())],
-                                              g.prs->slide_width(), g.prs->slide_height());
+        if (const long s = focused_slide(); g.prs && s >= 0)
+            size = charts::default_chart_size(g.prs->slides()[static_cast<std::size_t>(s)], g.prs->slide_width(),
+                                              g.prs->slide_height());
     } catch (...) {
         // a slide whose shapes cannot be placed around: the plain default
     }

@@ -14,7 +14,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 constexpr std::int64_t kInch = 914400;
 
 std::string png_bytes() {

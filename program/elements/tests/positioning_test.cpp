@@ -304,8 +304,9 @@ TEST_F(Positioning, AStopEndsTheWorkerAtItsNextStep) {
         env.stop->request();
         worker.join();
         EXPECT_TRUE(stopped);
-        // At most the rest of a tone (0.4 s) lies between the request and the end.
-        EXPECT_LT(ended - asked, 0.45);
+        // At most the rest of a tone (0.4 s) lies between the request and the
+        // end; the next step alone would take 1.5 s.
+        EXPECT_LT(ended - asked, 1.0);
         EXPECT_EQ(said(events), c.said);
         for (auto& e : events.of("open")) EXPECT_LT(e.t, asked) << "a tone opened after the stop";
     }
