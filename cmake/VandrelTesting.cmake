@@ -1,13 +1,17 @@
 # A GUI test: runs on its own Xvfb display. ATSPI adds a private session bus
-# with the accessibility bus, for tests that read what a screen reader reads.
+# with the accessibility bus, for tests that read what a screen reader reads;
+# WM a window manager, for tests of what one does (the keyboard for a new
+# window, Alt+F4).
 function(vandrel_add_gui_test name)
-  cmake_parse_arguments(ARG "ATSPI" "" "COMMAND" ${ARGN})
-  set(wrapper ${CMAKE_SOURCE_DIR}/testing/with-display.sh)
+  cmake_parse_arguments(ARG "ATSPI;WM" "" "COMMAND" ${ARGN})
+  set(options "")
   if(ARG_ATSPI)
-    add_test(NAME ${name} COMMAND ${wrapper} --atspi ${ARG_COMMAND})
-  else()
-    add_test(NAME ${name} COMMAND ${wrapper} ${ARG_COMMAND})
+    list(APPEND options --atspi)
   endif()
+  if(ARG_WM)
+    list(APPEND options --wm)
+  endif()
+  add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/testing/with-display.sh ${options} ${ARG_COMMAND})
 endfunction()
 
 # A walk through the real program with a real Orca beside it (testing/orca):

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "appstate/appstate.h"
+#include "elements/positioning.h"
 #include "shell/a11y.h"
 #include "shell/helpers.h"
 #include "shell/mkm.h"
@@ -19,6 +20,7 @@ Mywin::Mywin(wxWindow* parent, const wxString& title) {
     Create(parent, wxID_ANY, title, wxDefaultPosition, wxSize(350, 250), wxDEFAULT_FRAME_STYLE);
     a11y::set_name(this, "Vandrel Presentation.");
     Bind(wxEVT_CLOSE_WINDOW, &Mywin::endit, this);
+    Bind(wxEVT_CHAR_HOOK, &Mywin::escape_key, this);
     updater::run("Vandrel Presentation", g.version, g.portable);
 }
 
@@ -114,9 +116,40 @@ void Mywin::showpanel(wxPanel* p) {
     if (focus) focus->SetFocus();
 }
 
+void Mywin::escape_key(wxKeyEvent& event) {
+    wxPanel* screen = panel3 ? panel3 : panel2;  // the chart information screen lies over the other
+    if (event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers() || !screen) {
+        event.Skip();
+        return;
+    }
+    // Each sub-screen's way back is one of these buttons.
+    static const char* const ways_back[] = {"Close.", "Cancel.", "Close without saving."};
+    for (wxWindow* child : screen->GetChildren()) {
+        auto* button = dynamic_cast<wxButton*>(child);
+        if (!button) continue;
+        for (const char* label : ways_back) {
+            if (button->GetLabel() != label) continue;
+            // Pressed once this key is done with, so no window goes while its
+            // own key event is handled.
+            wxCommandEvent press(wxEVT_BUTTON, button->GetId());
+            press.SetEventObject(button);
+            button->GetEventHandler()->QueueEvent(press.Clone());
+            return;
+        }
+    }
+    event.Skip();
+}
+
 // ---- exit ----
 
-void Mywin::endit(wxEvent&) {
+void Mywin::endit(wxEvent& event) {
+    auto* close = dynamic_cast<wxCloseEvent*>(&event);
+    if ((!close || close->CanVeto()) && !leave_document()) {
+        if (close) close->Veto();
+        return;
+    }
+    // The positioning sounds end with the program.
+    positioning::stop_running();
     if (handle) handle->stop();
     startup::empty_folder(g.temppath);
     startup::write_settings(startup::settings_path());

@@ -42,6 +42,13 @@ public:
     // The general accelerator table (what showpanel installs), on its own.
     void install_general_keys();
     void endit(wxEvent& event);
+    // Escape on a sub-screen or chooser presses its Close, Cancel or "Close
+    // without saving." button; elsewhere it does nothing.
+    void escape_key(wxKeyEvent& event);
+    // Before the editor's document is left: asks whether to save changes not
+    // yet saved, and saves on Yes. False keeps the editor open (Cancel, or a
+    // save that failed, which it reports).
+    bool leave_document();
     void openscreen();
     void backmain(wxEvent* event = nullptr);
     void settings(wxCommandEvent& event);

@@ -89,6 +89,17 @@ void Mywin::edit_pres(const std::string& path) {
     a11y::list_rows(slideinfo);
     slideinfo->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) { edit_element(e); });
     slideinfo->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) { edit_element(e); });
+    // A list without a current row raises no activation: Return answers there
+    // as the menu key does.
+    slideinfo->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+        const int key = e.GetKeyCode();
+        if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) &&
+            slideinfo->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED) < 0) {
+            edit_element(e);
+            return;
+        }
+        e.Skip();
+    });
 
     if (count > 0) focus_and_select_slide(0);
 

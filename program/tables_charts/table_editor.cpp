@@ -147,10 +147,13 @@ void Mywin::playfocus(wxFocusEvent&) { announce_cell(); }
 void Mywin::edit_cell() {
     if (!tab || !table) return;
     pptx::Cell cell = tab->cell(row, col);
-    std::unique_ptr<mkm, void (*)(mkm*)> dialog(
-        new mkm(nullptr, kCellPrompt, wxString::FromUTF8(cell.text())),
-        [](mkm* d) { d->Destroy(); });
-    if (dialog->ShowModal() == wxID_OK) {
+    const wxString text = wxString::FromUTF8(cell.text());
+    // Offered as it stands, so a typo is mended in place; an answer left as
+    // offered leaves the cell (and its formatting) alone.
+    std::unique_ptr<mkm, void (*)(mkm*)> dialog(new mkm(nullptr, kCellPrompt, text, text),
+                                                [](mkm* d) { d->Destroy(); });
+    const wxString offered = dialog->GetValue();
+    if (dialog->ShowModal() == wxID_OK && dialog->GetValue() != offered) {
         cell.set_text(dialog->GetValue().utf8_string());
         table->SetCellValue(row, col, wxString::FromUTF8(cell.text()));
     }

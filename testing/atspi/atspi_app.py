@@ -176,6 +176,18 @@ class App:
             raise RuntimeError("no %s named %r" % (role, name))
         a.queryAction().doAction(0)
 
+    def press_by_key(self, name):
+        """Presses a button from the keyboard. A button whose handler shows a
+        dialog is not pressed through its accessible action: the program could
+        not answer the bus until the dialog closed."""
+        button = self.wait_find(pyatspi.ROLE_PUSH_BUTTON, name)
+        if button is None:
+            raise RuntimeError("no button %r" % name)
+        self.point_at_window()
+        button.queryComponent().grabFocus()
+        wait_for(lambda: button.getState().contains(pyatspi.STATE_FOCUSED), 5)
+        self.key(KEY_SPACE)
+
     def key(self, keysym):
         self.take_keyboard()
         Atspi.generate_keyboard_event(keysym, None, Atspi.KeySynthType.SYM)

@@ -1,7 +1,7 @@
 """The real program beside a real Orca, everything either of them says caught
 as text, for the walks run through `with-orca.sh` (which gives them a private
-display, session bus, accessibility bus and home folder, and puts this folder
-on PYTHONPATH).
+display with a window manager, session bus, accessibility bus and home
+folder, and puts this folder on PYTHONPATH).
 
 A private speech-dispatcher has two voices that write to one file: the
 program's own speech lands on the default voice "program", and Orca is told
@@ -185,15 +185,17 @@ class SpeechServer:
 
 
 class Session:
-    """Openbox, the speech server, Orca and the program, on the display of
-    with-orca.sh; `key` and `type_text` return what was heard after them."""
+    """The speech server, Orca and the program, on the display of
+    with-orca.sh (where a window manager gives a window that opens the
+    keyboard, as on a user's desktop); `key` and `type_text` return what was
+    heard after them."""
 
     def __init__(self, program, work=None, settle=1.5):
         self.folder = work or os.environ["VP_ORCA_WORK"]
         os.makedirs(self.folder, exist_ok=True)
         self.program, self.settle = program, settle
         self.speech = SpeechServer(self.folder)
-        self.wm = self.orca = self.app = None
+        self.orca = self.app = None
         self.mark = 0
         self.debug_file = os.path.join(self.folder, "orca-debug.txt")
         self.debug_mark = self.debug_start = 0
@@ -201,7 +203,6 @@ class Session:
 
     def __enter__(self):
         try:
-            self._start_window_manager()
             self.address = self.speech.start()
             self._start_orca()
         except BaseException:
@@ -214,7 +215,7 @@ class Session:
         return False
 
     def close(self):
-        for proc in (self.app, self.orca, self.wm):
+        for proc in (self.app, self.orca):
             if proc and proc.poll() is None:
                 proc.terminate()
                 try:
@@ -230,15 +231,6 @@ class Session:
 
     def _log(self, name):
         return open(os.path.join(self.folder, name), "a")
-
-    def _start_window_manager(self):
-        """As on a user's desktop, a window that opens gets the keyboard."""
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], stdin=subprocess.DEVNULL,
-                                   stdout=self._log("wm.out"), stderr=subprocess.STDOUT)
-        managing = lambda: "window id" in subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout
-        if not _wait(lambda: self.wm.poll() is not None or managing(), 30, 0.1) or self.wm.poll() is not None:
-            raise RuntimeError("the window manager did not start")
 
     def _start_orca(self):
         prefs = os.path.join(self.folder, "orca-prefs")

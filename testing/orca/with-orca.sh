@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command (an Orca walk) in a session of its own: a private home and
 # XDG folders (Orca turns accessibility on in the settings store and writes
-# its own settings), then a private display, session bus and accessibility
-# bus (with-display.sh --atspi). The command finds its scratch folder in
+# its own settings), then a private display with a window manager, session
+# bus and accessibility bus (with-display.sh --atspi --wm). The command finds
+# its scratch folder in
 # VP_ORCA_WORK and the session helpers of this folder on PYTHONPATH.
 # The scratch folder (what was said, Orca's debug log, the speech server's
 # log) is kept when the command fails, or always with VP_ORCA_KEEP set.
@@ -19,4 +20,4 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$wo
 export XDG_CACHE_HOME="$work/home/.cache" XDG_STATE_HOME="$work/home/.local/state"
 export XDG_RUNTIME_DIR="$work/run" GSETTINGS_BACKEND=memory VP_ORCA_WORK="$work/session"
 export PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}"
-"$here/../with-display.sh" --atspi "$@"
+"$here/../with-display.sh" --atspi --wm "$@"

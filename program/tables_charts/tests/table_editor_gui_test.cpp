@@ -171,6 +171,12 @@ TEST_F(Editor, EnterRewritesTheCurrentCellThroughThePrompt) {
     open_table(0, 1);
     win->table->SetGridCursor(1, 1);
     guitest::pump(20);
+    // OK on the text as offered leaves the cell alone: nothing is written.
+    dialogs.answers.push_back({"2", wxID_OK});
+    key(WXK_RETURN);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].field, "2");
+    EXPECT_FALSE(g.prs->is_modified());
     struct {
         const char* what;
         std::string answer;
@@ -191,7 +197,7 @@ TEST_F(Editor, EnterRewritesTheCurrentCellThroughThePrompt) {
         EXPECT_TRUE(dialogs.shown[0].prompt);
         EXPECT_EQ(dialogs.shown[0].title, "Please enter the new value of the cell.");
         EXPECT_EQ(dialogs.shown[0].text, c.before);
-        EXPECT_EQ(dialogs.shown[0].field, "");
+        EXPECT_EQ(dialogs.shown[0].field, c.before) << "offered as it stands";
         EXPECT_EQ(win->tab->cell(1, 1).text(), c.after);
         EXPECT_EQ(win->row, 1);
         EXPECT_EQ(win->col, 1);

@@ -83,7 +83,7 @@ def run(launcher, table_deck, home):
         if field is None:
             return
         check(app.label_shown("Cost"), "the prompt shows the cell's text as its caption")
-        check(field.queryText().getText(0, -1) == "", "the prompt's field starts empty")
+        check(field.queryText().getText(0, -1) == "Cost", "the prompt's field starts with the cell's text")
         Atspi.generate_keyboard_event(0, "Price", Atspi.KeySynthType.STRING)
         check(wait_for(lambda: field.queryText().getText(0, -1) == "Price", 5), "the new text is typed")
         ok = app.find(pyatspi.ROLE_PUSH_BUTTON, "OK") or app.find(pyatspi.ROLE_PUSH_BUTTON, "_OK")
