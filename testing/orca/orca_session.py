@@ -290,7 +290,7 @@ class Session:
         """Waits for the expected utterances (a loaded machine is slow), then
         for quiet, which gives anything said besides them time to come."""
         wanted = [e for e in expect if e != FRAME]
-        _wait(lambda: all(w in [u.expected_form() for u in self.heard()] for w in wanted), 30, 0.1)
+        _wait(lambda: all(w in [u.expected_form() for u in self.heard()] for w in wanted), 15, 0.1)
         self._wait_quiet()
         return self.heard()
 
@@ -334,18 +334,13 @@ class Session:
             return ""
 
 
-def _count(texts, fragment):
-    return sum(t.count(fragment) for t in texts)
-
-
 def walk(session, steps, args=(), lists=()):
     """Runs a table of steps: (keys, expected utterances[, note]). The step
     "start" starts the program with `args`; a step whose keys start with
-    "type:" types the rest as text. `lists` names the
-    lists of the screens walked: their bare names must not be heard on a
-    move. The frame's title may come back whenever the window does (Orca
-    announces it again after a menu or a dialog); a step that expects it
-    must hear it."""
+    "type:" types the rest as text. `lists` names the lists of the screens
+    walked: their bare names must not be heard on a move. The frame's title
+    may come back whenever the window does (Orca announces it again after a
+    menu or a dialog); a step that expects it must hear it."""
     for step in steps:
         keys, expected = step[0], list(step[1])
         what = step[2] if len(step) > 2 else keys
