@@ -264,6 +264,15 @@ void set_geom(const Shape& s, const std::vector<std::pair<GeomField, std::int64_
         if (v > MAX_COORDINATE || v < (f.size ? 0 : -MAX_COORDINATE)) throw Error("The length is out of range.");
         own.push_back(own_value(s, f, v));
     }
+    // A place saved as it stands is no change: nothing to write, nothing to save.
+    if (auto x = xfrm_of(s.node_->x); x && child(x, "off") && child(x, "ext")) {
+        bool same = true;
+        for (std::size_t i = 0; i < values.size() && same; ++i) {
+            auto a = child(x, values[i].first.el).attribute(values[i].first.at);
+            same = a && std::string_view(a.value()) == std::to_string(own[i]);
+        }
+        if (same) return;
+    }
     auto x = ensure_xfrm(s);
     for (std::size_t i = 0; i < values.size(); ++i)
         child(x, values[i].first.el).attribute(values[i].first.at).set_value(std::to_string(own[i]).c_str());

@@ -178,6 +178,19 @@ TEST(Modified, ReadingAfterAnEditAndAnEditAfterReadingBothStayChanges) {
     }
 }
 
+// The reposition screen's "Save." writes the place back even when nothing
+// was typed: a place written as it stands is no change.
+TEST(Modified, WritingAPlaceAsItStandsIsNoChange) {
+    Deck deck;
+    pptx::Presentation p(deck.path);
+    auto box = deck.shape(p, "Box");
+    box.set_geometry(box.left(), box.top(), box.width(), box.height());
+    box.set_left(box.left());
+    EXPECT_FALSE(p.is_modified());
+    box.set_geometry(box.left(), box.top(), box.width() + 1, box.height());
+    EXPECT_TRUE(p.is_modified());
+}
+
 TEST(Modified, OnlyASaveThatSucceedsClearsItAndWhatReadingAddedIsStillWritten) {
     Deck deck;
     pptx::Presentation p(deck.path);
