@@ -10,7 +10,8 @@ packages=(
   libopenal-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng espeak-ng sox
   xvfb xauth imagemagick dbus dbus-x11 at-spi2-core gir1.2-atspi-2.0 python3 python3-gi python3-pyatspi
-  libreoffice-impress libreoffice-calc poppler-utils unzip zip x11-utils openssl
+  libreoffice-impress libreoffice-calc poppler-utils unzip zip x11-utils openssl openbox
+  orca xdotool
 )
 
 missing=()

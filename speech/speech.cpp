@@ -17,9 +17,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace speech {
 namespace {
@@ -38,6 +41,41 @@ struct Call {
 // any, the server is not answering, and new calls fail at once instead of
 // each holding its caller for the whole time-out.
 std::atomic<int> g_stuck{0};
+
+// The server's ids of this process's recent connections, oldest first: their
+// messages may still be queued or spoken. Interrupting cancels those and
+// nothing else, so a screen reader's own speech is never cut off by ours.
+// Messages older than the last few are long over.
+constexpr std::size_t kRemembered = 16;
+std::mutex g_mine_mutex;
+std::vector<int> g_mine;
+
+std::vector<int> take_mine() {
+    std::lock_guard lock(g_mine_mutex);
+    return std::exchange(g_mine, {});
+}
+
+void remember(int id) {
+    std::lock_guard lock(g_mine_mutex);
+    g_mine.push_back(id);
+    if (g_mine.size() > kRemembered) g_mine.erase(g_mine.begin());
+}
+
+// This connection's id with the server, -1 when it cannot be had. Asked
+// directly: libspeechd's own accessor reads a missing reply as a string.
+int client_id(SPDConnection* c) {
+    char* reply = nullptr;
+    if (spd_execute_command_with_reply(c, "HISTORY GET CLIENT_ID", &reply) != 0 ||
+        !reply) {
+        std::free(reply);
+        return -1;
+    }
+    // "245-<id>\r\n245 OK CLIENT ID SENT\r\n"
+    int id = -1;
+    if (std::strncmp(reply, "245-", 4) == 0) id = std::atoi(reply + 4);
+    std::free(reply);
+    return id > 0 ? id : -1;
+}
 
 void finish(Call& call, std::string error) {
     std::lock_guard lock(call.m);
@@ -75,14 +113,22 @@ void run(const std::shared_ptr<Call>& call, const std::string& text, bool interr
     }
     std::free(why);
     std::string error;
-    // Each call has its own connection, so cancelling only this client's
-    // messages would stop nothing: interrupting means all speech in progress.
-    if (interrupt && spd_cancel_all(c) != 0) error = "Speech server refused to stop speech";
-    // Plain text priority lets a later text message cut off an earlier one
-    // even without interrupt; message priority queues them in order.
+    // Each call has its own connection: interrupting cancels the messages of
+    // the earlier ones, which outlive their connections in the queue.
+    if (interrupt) {
+        for (int id : take_mine())
+            if (spd_cancel_uid(c, id) != 0) error = "Speech server refused to stop speech";
+    }
+    // Plain text priority lets a later text message cut off an earlier one,
+    // a screen reader's too, even without interrupt; message priority queues
+    // them in order, as the screen reader's own messages are.
     // The server refuses an empty message; there is simply nothing to say.
-    if (error.empty() && !text.empty() && spd_say(c, SPD_MESSAGE, text.c_str()) < 0)
-        error = "Speech server refused the text";
+    if (error.empty() && !text.empty()) {
+        if (spd_say(c, SPD_MESSAGE, text.c_str()) < 0)
+            error = "Speech server refused the text";
+        else if (const int id = client_id(c); id > 0)
+            remember(id);
+    }
     spd_close(c);
     finish(*call, error);
 }

@@ -83,6 +83,21 @@ void walk_chart(const pptx::Shape& s, bool write) {
     }
 }
 
+// The text editor's and the reposition screen's saves: a line broken in
+// two and a word put in, and the place written as it reads.
+void edit_shape(pptx::Shape s) {
+    try {
+        auto t = s.text();
+        std::size_t at = t.size() / 2;
+        while (at > 0 && (static_cast<unsigned char>(t[at]) & 0xC0) == 0x80) --at;
+        t.insert(at, "\n");
+        s.text_frame().set_text(t + " x");
+        s.set_geometry(s.left(), s.top(), s.width(), s.height());
+    } catch (const pptx::Error&) {
+        // refused as a whole
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -106,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             } catch (const pptx::Error&) {
             }
             std::size_t charts = 0;
+            bool edited = false;
             for (auto& s : pptx::list_shapes(slide)) {
                 (void)s.name();
                 (void)s.shape_type();
@@ -126,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     if (t.rows() && t.columns()) (void)t.cell(0, 0).text();
                 }
                 if (s.has_chart()) walk_chart(s, charts++ == 0);
+                if (s.has_text_frame() && !edited) edited = true, edit_shape(s);
             }
             (void)pptx::occupied(slide, 2, 2);
         }

@@ -54,6 +54,9 @@ struct Part {
     std::string bytes;  // the stored content; stale once `doc` is dirty
     std::unique_ptr<pugi::xml_document> doc;
     bool dirty = false;
+    // Changed only by reading (empty run properties added): written by the
+    // next save, but no change of the user's.
+    bool filled = false;
     bool deleted = false;
     Packed packed;
     std::unique_ptr<Rels> rels;  // cache

@@ -211,7 +211,33 @@ Presentation::Presentation() : pkg_(new_default_package()) {}
 Presentation::Presentation(const std::string& path) : pkg_(open_package(path)) {}
 Presentation::~Presentation() = default;
 
-void Presentation::save(const std::string& path) { pkg_->save(path); }
+void Presentation::save(const std::string& path) {
+    const bool modified = is_modified();
+    // What reading filled in is written too, but only for this save.
+    std::vector<Part*> filled;
+    for (Part* p : pkg_->order)
+        if (p->filled && !p->dirty) {
+            p->dirty = true;
+            filled.push_back(p);
+        }
+    try {
+        pkg_->save(path);
+    } catch (...) {
+        for (Part* p : filled) p->dirty = false;
+        // The save may have marked parts clean before it failed.
+        unsaved_ = modified;
+        throw;
+    }
+    for (Part* p : pkg_->order) p->filled = false;
+    unsaved_ = false;
+}
+
+bool Presentation::is_modified() const {
+    if (unsaved_ || pkg_->ct_dirty) return true;
+    for (const Part* p : pkg_->order)
+        if (p->dirty) return true;
+    return false;
+}
 
 Slides Presentation::slides() { return Slides{this}; }
 SlideLayouts Presentation::slide_layouts() { return SlideLayouts{this}; }

@@ -156,24 +156,61 @@ std::int64_t whole(double v) {
     return static_cast<std::int64_t>(r);
 }
 
+struct GeomField {
+    const char* el;
+    const char* at;
+    int axis;
+    bool size;
+};
+constexpr GeomField LEFT{"off", "x", 0, false}, TOP{"off", "y", 1, false}, WIDTH{"ext", "cx", 0, true},
+    HEIGHT{"ext", "cy", 1, true};
+
 // axis 0 is horizontal; a size is scaled, a position mapped.
-std::int64_t slide_value(const Shape& s, int axis, bool size, std::int64_t own) {
-    double v = static_cast<double>(own);
-    for (const auto& g : groups_of(s.node_->x))
+double through_groups(const std::vector<GroupMap>& groups, int axis, bool size, double v) {
+    for (const auto& g : groups)
         v = size ? v * g.scale[axis] : g.offset[axis] + (v - g.child_offset[axis]) * g.scale[axis];
-    return whole(v);
+    return v;
 }
 
-std::int64_t own_value(const Shape& s, int axis, bool size, std::int64_t slide) {
+std::int64_t slide_value(const Shape& s, int axis, bool size, std::int64_t own) {
+    return whole(through_groups(groups_of(s.node_->x), axis, size, static_cast<double>(own)));
+}
+
+// The shape's own value that puts it at `slide` on the slide. Its groups can
+// make several own values read back as `slide` (the stored one is kept then:
+// saving a place unchanged moves nothing), or none (the one that reads
+// nearest is taken, so that its reading maps back to it).
+std::int64_t own_value(const Shape& s, const GeomField& f, std::int64_t slide) {
+    const int axis = f.axis;
+    const bool size = f.size;
     auto groups = groups_of(s.node_->x);
     double v = static_cast<double>(slide);
     for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
         if (g->scale[axis] == 0) throw Error("The element's group has no size: it cannot be moved or resized.");
         v = size ? v / g->scale[axis] : g->child_offset[axis] + (v - g->offset[axis]) / g->scale[axis];
     }
-    std::int64_t own = whole(v);
-    if (own > MAX_COORDINATE || own < (size ? 0 : -MAX_COORDINATE)) throw Error("The length is out of range.");
-    return own;
+    const std::int64_t guess = whole(v), lowest = size ? 0 : -MAX_COORDINATE;
+    auto reads = [&](std::int64_t own) { return whole(through_groups(groups, axis, size, static_cast<double>(own))); };
+    if (!groups.empty()) {
+        std::optional<std::int64_t> stored;
+        try {
+            stored = own_geom(s, f.el, f.at, f.size);
+        } catch (const Error&) {
+        }
+        if (stored && reads(*stored) == slide) return *stored;
+    }
+    // The exact own value, when there is one, lies within a step of the guess.
+    std::optional<std::int64_t> best;
+    std::int64_t best_miss = 0;
+    for (std::int64_t step : {0, -1, 1, -2, 2}) {
+        const std::int64_t own = guess + step;
+        if (own > MAX_COORDINATE || own < lowest) continue;
+        const std::int64_t miss = std::llabs(reads(own) - slide);
+        if (!best || miss < best_miss) best = own, best_miss = miss;
+        if (miss == 0) break;
+    }
+    if (!best) throw Error("The length is out of range.");
+    return *best;
 }
 
 pugi::xml_node ensure_xfrm(const Shape& s) {
@@ -216,15 +253,6 @@ pugi::xml_node ensure_xfrm(const Shape& s) {
     return x;
 }
 
-struct GeomField {
-    const char* el;
-    const char* at;
-    int axis;
-    bool size;
-};
-constexpr GeomField LEFT{"off", "x", 0, false}, TOP{"off", "y", 1, false}, WIDTH{"ext", "cx", 0, true},
-    HEIGHT{"ext", "cy", 1, true};
-
 std::int64_t geom(const Shape& s, const GeomField& f) {
     return slide_value(s, f.axis, f.size, own_geom(s, f.el, f.at, f.size));
 }
@@ -234,7 +262,16 @@ void set_geom(const Shape& s, const std::vector<std::pair<GeomField, std::int64_
     std::vector<std::int64_t> own;
     for (auto& [f, v] : values) {
         if (v > MAX_COORDINATE || v < (f.size ? 0 : -MAX_COORDINATE)) throw Error("The length is out of range.");
-        own.push_back(own_value(s, f.axis, f.size, v));
+        own.push_back(own_value(s, f, v));
+    }
+    // A place saved as it stands is no change: nothing to write, nothing to save.
+    if (auto x = xfrm_of(s.node_->x); x && child(x, "off") && child(x, "ext")) {
+        bool same = true;
+        for (std::size_t i = 0; i < values.size() && same; ++i) {
+            auto a = child(x, values[i].first.el).attribute(values[i].first.at);
+            same = a && std::string_view(a.value()) == std::to_string(own[i]);
+        }
+        if (same) return;
     }
     auto x = ensure_xfrm(s);
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -473,7 +510,7 @@ RunProperties Run::get_or_add_rPr() {
     auto r = child(node_->x, "rPr");
     if (!r) {
         r = node_->x.prepend_child(qn(node_->x, "rPr").c_str());
-        mark(node_);
+        if (node_->part && !node_->part->dirty) node_->part->filled = true;
     }
     return RunProperties(mk(r, node_->part));
 }
@@ -579,36 +616,374 @@ void TextFrame::clear() {
     mark(b);
 }
 
-void TextFrame::set_text(const std::string& utf8) {
-    std::string s = clean_text(utf8);
-    auto b = ensure_body();
-    // New text keeps the look of the first run; a link would spread to all of it.
-    pugi::xml_document keep;
-    pugi::xml_node rpr;
-    for (auto p : children(b->x, "p")) {
-        for (auto r : children(p, "r"))
-            if (auto rp = child(r, "rPr")) {
-                rpr = formatting_copy(keep, rp);
-                break;
-            }
-        if (rpr) break;
-    }
-    clear();
-    auto first = child(b->x, "p");
-    auto ppr = child(first, "pPr");
+// ---- text: an edited text laid over the paragraphs it came from ----
+
+namespace {
+
+bool continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Lengths of the longest common start and, after it, the longest common end
+// of two texts, both on character boundaries.
+std::pair<std::size_t, std::size_t> common_ends(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t head = 0;
+    while (head < n && a[head] == b[head]) ++head;
+    while (head > 0 && ((head < a.size() && continuation_byte(a[head])) || (head < b.size() && continuation_byte(b[head]))))
+        --head;
+    std::size_t tail = 0;
+    while (tail < n - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
+    while (tail > 0 && continuation_byte(a[a.size() - tail])) --tail;
+    return {head, tail};
+}
+
+std::vector<std::string> split_at(const std::string& s, char sep) {
+    std::vector<std::string> out;
     std::size_t start = 0;
-    pugi::xml_node p = first;
     while (true) {
-        auto nl = s.find('\n', start);
-        std::string line = s.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        if (!line.empty()) add_line(p, child(p, "endParaRPr"), line, rpr);
-        if (nl == std::string::npos) break;
-        auto np = b->x.insert_child_after(first.name(), p);
-        if (ppr) np.append_copy(ppr);
-        if (auto e = child(first, "endParaRPr")) np.append_copy(e);
-        p = np;
+        auto nl = s.find(sep, start);
+        out.push_back(s.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (nl == std::string::npos) return out;
         start = nl + 1;
     }
+}
+
+// One step of laying new lines over old paragraphs.
+struct LineStep {
+    enum Kind {
+        kept,     // paragraph `was` holds line `now`, its text the same or changed
+        removed,  // paragraph `was` has no line
+        added,    // line `now` has no paragraph
+        split,    // paragraph `was` broke into lines `now` and `now` + 1
+        joined,   // paragraphs `was` and `was` + 1 became line `now`
+    } kind;
+    std::size_t was = 0, now = 0;
+};
+
+// Lays new lines over old paragraph texts in order: as many unchanged (or
+// only broken or joined) as possible, then as many paired as possible, those
+// sharing the longest start first, then the longest end.
+std::vector<LineStep> align_lines(const std::vector<std::string>& was, const std::vector<std::string>& now) {
+    std::size_t head = 0, tail = 0;
+    while (head < was.size() && head < now.size() && was[head] == now[head]) ++head;
+    while (tail < was.size() - head && tail < now.size() - head && was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    const std::size_t n = was.size() - head - tail, m = now.size() - head - tail;
+    std::vector<LineStep> steps;
+    for (std::size_t i = 0; i < head; ++i) steps.push_back({LineStep::kept, i, i});
+    // An unchanged pair outweighs any number of changed ones.
+    constexpr std::int64_t UNCHANGED = std::int64_t(1) << 40;
+    constexpr std::size_t MOST_ALIKE = 1000, MOST_CELLS = std::size_t(1) << 18;
+    auto weight = [&](std::size_t i, std::size_t j) -> std::int64_t {
+        const std::string &a = was[head + i], &b = now[head + j];
+        if (a == b) return UNCHANGED;
+        auto [h, t] = common_ends(a, b);
+        return 1 + static_cast<std::int64_t>(std::min(h, MOST_ALIKE) * (MOST_ALIKE + 1) + std::min(t, MOST_ALIKE));
+    };
+    auto parts_of = [](const std::string& whole, const std::string& a, const std::string& b) {
+        return whole.size() == a.size() + b.size() && whole.compare(0, a.size(), a) == 0 &&
+               whole.compare(a.size(), b.size(), b) == 0;
+    };
+    auto splits = [&](std::size_t i, std::size_t j) {
+        return j + 1 < m && parts_of(was[head + i], now[head + j], now[head + j + 1]);
+    };
+    auto joins = [&](std::size_t i, std::size_t j) {
+        return i + 1 < n && parts_of(now[head + j], was[head + i], was[head + i + 1]);
+    };
+    if (n > 0 && m > 0 && (n + 1) * (m + 1) <= MOST_CELLS) {
+        // score[i][j]: the best laying of was[head+i..] over now[head+j..].
+        std::vector<std::int64_t> score((n + 1) * (m + 1), 0);
+        auto at = [&](std::size_t i, std::size_t j) -> std::int64_t& { return score[i * (m + 1) + j]; };
+        for (std::size_t i = n; i-- > 0;)
+            for (std::size_t j = m; j-- > 0;) {
+                std::int64_t best = std::max({at(i + 1, j + 1) + weight(i, j), at(i + 1, j), at(i, j + 1)});
+                if (splits(i, j)) best = std::max(best, at(i + 1, j + 2) + UNCHANGED);
+                if (joins(i, j)) best = std::max(best, at(i + 2, j + 1) + UNCHANGED);
+                at(i, j) = best;
+            }
+        std::size_t i = 0, j = 0;
+        while (i < n || j < m) {
+            if (i < n && j < m && at(i, j) == at(i + 1, j + 1) + weight(i, j)) {
+                steps.push_back({LineStep::kept, head + i++, head + j++});
+            } else if (i < n && j < m && splits(i, j) && at(i, j) == at(i + 1, j + 2) + UNCHANGED) {
+                steps.push_back({LineStep::split, head + i++, head + j});
+                j += 2;
+            } else if (i < n && j < m && joins(i, j) && at(i, j) == at(i + 2, j + 1) + UNCHANGED) {
+                steps.push_back({LineStep::joined, head + i, head + j++});
+                i += 2;
+            } else if (i < n && (j == m || at(i, j) == at(i + 1, j))) {
+                steps.push_back({LineStep::removed, head + i++, 0});
+            } else {
+                steps.push_back({LineStep::added, 0, head + j++});
+            }
+        }
+    } else {
+        // Too many to weigh (or nothing to pair): in order.
+        for (std::size_t k = 0; k < std::max(n, m); ++k)
+            steps.push_back({k >= m ? LineStep::removed : k >= n ? LineStep::added : LineStep::kept, head + k, head + k});
+    }
+    for (std::size_t k = tail; k-- > 0;) steps.push_back({LineStep::kept, was.size() - 1 - k, now.size() - 1 - k});
+    return steps;
+}
+
+// A run or other element of a paragraph with the span of the paragraph's
+// text it holds (runs and fields their text, a line break one "\v").
+struct TextPiece {
+    pugi::xml_node node;
+    std::size_t start, end;
+    bool is(std::string_view l) const { return local(node) == l; }
+};
+
+std::vector<TextPiece> pieces_of(pugi::xml_node p, std::string& text) {
+    std::vector<TextPiece> out;
+    for (auto c = p.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element) continue;
+        auto l = local(c);
+        if (l == "pPr" || l == "endParaRPr") continue;
+        const std::size_t start = text.size();
+        if (l == "r" || l == "fld") text += text_of(child(c, "t"));
+        else if (l == "br") text += '\v';
+        out.push_back({c, start, text.size()});
+    }
+    return out;
+}
+
+bool has_link(pugi::xml_node run) { return bool(child(child(run, "rPr"), "hlinkClick")); }
+
+void set_run_text(pugi::xml_node run, const std::string& s) {
+    auto t = child(run, "t");
+    if (!t) t = insert_fragment(run, {}, "<a:t/>");
+    set_t(t, s);
+}
+
+// Character formatting (an <a:rPr>, links left out) for new text, taken
+// from a run's or a paragraph end's properties.
+pugi::xml_node look_of(pugi::xml_document& keep, pugi::xml_node props) {
+    if (!props) return {};
+    auto c = formatting_copy(keep, props);
+    c.set_name(qn(props, "rPr").c_str());
+    return c;
+}
+
+// Where new text in a paragraph without runs takes its look: the paragraph's
+// end, else the nearest run before it in the frame, else the nearest after.
+pugi::xml_node paragraph_look(pugi::xml_node p) {
+    if (auto end = child(p, "endParaRPr")) return end;
+    for (auto q = p.previous_sibling(); q; q = q.previous_sibling())
+        if (auto runs = children(q, "r"); local(q) == "p" && !runs.empty()) return child(runs.back(), "rPr");
+    for (auto q = p.next_sibling(); q; q = q.next_sibling())
+        if (auto runs = children(q, "r"); local(q) == "p" && !runs.empty()) return child(runs.front(), "rPr");
+    return {};
+}
+
+void strip_links(pugi::xml_node run) {
+    auto rpr = child(run, "rPr");
+    for (const char* l : {"hlinkClick", "hlinkMouseOver"})
+        while (auto h = child(rpr, l)) rpr.remove_child(h);
+}
+
+// Puts `added` into `run` at byte `at` of its text. Line breaks in it split
+// the run: the text after the last break goes on in a copy of the run.
+void insert_into_run(pugi::xml_node p, pugi::xml_node run, std::size_t at, const std::string& added) {
+    const std::string old = text_of(child(run, "t"));
+    const auto parts = split_at(added, '\v');
+    if (parts.size() == 1) return set_run_text(run, old.substr(0, at) + added + old.substr(at));
+    pugi::xml_document keep;
+    auto look = look_of(keep, child(run, "rPr"));
+    set_run_text(run, old.substr(0, at) + parts.front());
+    auto rest = p.insert_copy_after(run, run);
+    set_run_text(rest, parts.back() + old.substr(at));
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        auto br = insert_fragment(p, rest, "<a:br/>");
+        if (look) br.append_copy(look);
+        if (k + 1 < parts.size() && !parts[k].empty()) add_line(p, rest, parts[k], look);
+    }
+    if (text_of(child(rest, "t")).empty()) p.remove_child(rest);
+}
+
+// Rewrites one paragraph's text to `now`. What lies before and after the
+// changed span keeps its XML; runs wholly inside it go; the new text joins
+// the run beside it, or takes the look of the run it replaces.
+void merge_paragraph(pugi::xml_node p, const std::string& now) {
+    std::string was;
+    auto pieces = pieces_of(p, was);
+    if (was == now) return;
+    auto [head, tail] = common_ends(was, now);
+    std::size_t from = head, to = was.size() - tail;
+    // A field changes as a whole: its text is generated, never partly typed.
+    for (auto& f : pieces)
+        if (f.is("fld")) {
+            if (f.start < from && from < f.end) from = f.start;
+            if (f.start < to && to < f.end) to = f.end;
+        }
+    const std::string added = now.substr(from, now.size() - (was.size() - to) - from);
+
+    // The run the new text joins. Typed over other text it takes the look of
+    // the first character it replaces; typed between two it joins the run on
+    // its left (a plain one rather than a link), else the one on its right.
+    const TextPiece *replaced = nullptr, *left = nullptr, *right = nullptr, *inside = nullptr, *before = nullptr,
+                    *after = nullptr;
+    for (auto& x : pieces) {
+        if (!x.is("r")) continue;
+        if (!replaced && from < to && x.start <= from && from < x.end) replaced = &x;
+        if (x.start < from && x.end >= from) left = &x;
+        if (!right && x.start <= to && x.end > to) right = &x;
+        if (!inside && x.start <= to && x.end >= from) inside = &x;
+        if (x.end <= from) before = &x;
+        if (!after && x.start >= to) after = &x;
+    }
+    const TextPiece* join = replaced ? replaced : left ? left : right;
+    if (!replaced && left && right && left != right && has_link(left->node) && !has_link(right->node)) join = right;
+    if (!join) join = inside;
+
+    // What of a run's text lies outside the change, and where the change falls in it.
+    auto outside = [&](const TextPiece& x) {
+        std::string kept = x.start < from ? was.substr(x.start, std::min(x.end, from) - x.start) : std::string();
+        const std::size_t at = kept.size();
+        if (x.end > to) kept += was.substr(std::max(x.start, to), x.end - std::max(x.start, to));
+        return std::make_pair(kept, at);
+    };
+    pugi::xml_node before_new;  // where new runs go when no run takes the text
+    pugi::xml_node new_look;
+    pugi::xml_document keep;
+    std::vector<pugi::xml_node> gone;
+    for (auto& x : pieces) {
+        const bool empty = x.start == x.end;
+        const bool within = empty ? (from < x.start && x.start < to) : (from <= x.start && x.end <= to);
+        if (&x == join) continue;
+        if (!before_new && x.start >= to && !empty && !within) before_new = x.node;
+        if (x.is("r") && !within && !empty) {
+            const std::string kept = outside(x).first;
+            if (kept.size() != x.end - x.start) set_run_text(x.node, kept);  // partly in the change
+        }
+        if (within) {
+            if (!new_look && (x.is("r") || x.is("fld"))) new_look = look_of(keep, child(x.node, "rPr"));
+            gone.push_back(x.node);
+        }
+    }
+    if (join) {
+        const auto [kept, at] = outside(*join);
+        if (kept.empty()) strip_links(join->node);  // nothing of the linked text is left
+        set_run_text(join->node, kept);
+        if (!added.empty()) insert_into_run(p, join->node, at, added);
+    } else if (!added.empty()) {
+        // Only breaks or fields were there: the look of the nearest run, else of the paragraph's end.
+        if (!new_look && (before || after)) new_look = look_of(keep, child((before ? before : after)->node, "rPr"));
+        if (!new_look) new_look = look_of(keep, paragraph_look(p));
+        if (!before_new) before_new = child(p, "endParaRPr");
+        add_line(p, before_new, added, new_look);
+    }
+    for (auto g : gone) p.remove_child(g);
+}
+
+// A new paragraph holding `line` at `before` (null: the end of the body),
+// with the properties of `like`; its text takes the look of like's last run
+// (`after_like`) or first run.
+pugi::xml_node add_paragraph_like(pugi::xml_node body, pugi::xml_node before, pugi::xml_node like, bool after_like,
+                                  const std::string& line) {
+    auto np = insert_fragment(body, before ? before : child(body, "extLst"), "<a:p/>");
+    if (!like) {
+        if (!line.empty()) add_line(np, {}, line, {});
+        return np;
+    }
+    if (auto ppr = child(like, "pPr")) np.append_copy(ppr);
+    pugi::xml_document keep;
+    auto runs = children(like, "r");
+    pugi::xml_node look = runs.empty() ? look_of(keep, paragraph_look(like))
+                                       : look_of(keep, child(after_like ? runs.back() : runs.front(), "rPr"));
+    if (!line.empty()) add_line(np, {}, line, look);
+    if (auto end = child(like, "endParaRPr")) np.append_copy(end);
+    return np;
+}
+
+// Breaks paragraph `p` at byte `at` of its text: what follows goes on in a
+// copy of it, with its properties, runs and links. Null, with nothing done,
+// when `at` falls inside a field.
+pugi::xml_node split_paragraph(pugi::xml_node p, std::size_t at) {
+    std::string text, same;
+    const auto pieces = pieces_of(p, text);
+    for (auto& x : pieces)
+        if (x.is("fld") && x.start < at && at < x.end) return {};
+    auto np = p.parent().insert_copy_after(p, p);
+    const auto copies = pieces_of(np, same);
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const auto& x = pieces[k];
+        if (x.start == x.end ? x.start < at : x.end <= at) {
+            np.remove_child(copies[k].node);
+        } else if (x.start >= at) {
+            p.remove_child(x.node);
+        } else {
+            set_run_text(x.node, text.substr(x.start, at - x.start));
+            set_run_text(copies[k].node, text.substr(at, x.end - at));
+        }
+    }
+    return np;
+}
+
+// Moves the runs of `q` to the end of `p`, and removes `q`.
+void join_paragraphs(pugi::xml_node p, pugi::xml_node q) {
+    std::string text;
+    const auto end = child(p, "endParaRPr");
+    for (auto& x : pieces_of(q, text)) end ? p.insert_move_before(x.node, end) : p.append_move(x.node);
+    q.parent().remove_child(q);
+}
+
+}  // namespace
+
+void TextFrame::set_text(const std::string& utf8) {
+    const std::string s = clean_text(utf8);
+    if (s == text()) return;  // nothing to change, nothing to write
+    const auto lines = split_at(s, '\n');
+    if (lines.size() == 1 && lines[0].empty()) return clear();  // emptied: the first paragraph's look stays
+    auto b = ensure_body();
+    const auto paragraphs = children(b->x, "p");
+    std::vector<std::string> was;
+    for (auto p : paragraphs) was.push_back(Paragraph{mk(p, b->part)}.text());
+    const auto steps = align_lines(was, lines);
+    pugi::xml_node last;  // the paragraph the next added one follows
+    auto add_after_last = [&](const std::string& line) {
+        last = add_paragraph_like(b->x, last.next_sibling(), last, true, line);
+    };
+    std::vector<pugi::xml_node> gone;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const auto& st = steps[k];
+        switch (st.kind) {
+            case LineStep::kept:
+                last = paragraphs[st.was];
+                merge_paragraph(last, lines[st.now]);
+                break;
+            case LineStep::split:
+                last = paragraphs[st.was];
+                if (auto second = split_paragraph(last, lines[st.now].size())) {
+                    last = second;
+                } else {
+                    merge_paragraph(last, lines[st.now]);
+                    add_after_last(lines[st.now + 1]);
+                }
+                break;
+            case LineStep::joined:
+                last = paragraphs[st.was];
+                join_paragraphs(last, paragraphs[st.was + 1]);
+                break;
+            case LineStep::removed:
+                gone.push_back(paragraphs[st.was]);
+                break;
+            case LineStep::added:
+                if (last) {
+                    add_after_last(lines[st.now]);
+                } else {
+                    // Before every paragraph that stays: like the first of them.
+                    pugi::xml_node like;
+                    for (std::size_t n = k + 1; n < steps.size() && !like; ++n)
+                        if (steps[n].kind != LineStep::removed && steps[n].kind != LineStep::added)
+                            like = paragraphs[steps[n].was];
+                    if (!like && !paragraphs.empty()) like = paragraphs.front();
+                    last = add_paragraph_like(b->x, paragraphs.empty() ? pugi::xml_node() : paragraphs.front(), like,
+                                              false, lines[st.now]);
+                }
+                break;
+        }
+    }
+    for (auto g : gone) b->x.remove_child(g);
     mark(b);
 }
 

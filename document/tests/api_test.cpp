@@ -312,7 +312,10 @@ TEST(Text, ListingRunActionsAddsEmptyRunPropertiesThatASaveKeeps) {
     pptx::Presentation p;
     auto s = p.slides().add_slide(p.slide_layouts()[6]);
     auto tb = s.shapes().add_textbox(Inches(1), Inches(1), Inches(2), Inches(2));
-    tb.set_text("one\ntwo");
+    // Runs without properties (new text would take the paragraph end's).
+    auto tf = tb.text_frame();
+    tf.paragraphs()[0].add_run().set_text("one");
+    tf.add_paragraph().add_run().set_text("two");
     p.save(tmp / "a.pptx");
     pptx::Presentation q(tmp / "a.pptx");
     std::string before = slide_xml(q, 0);

@@ -1,7 +1,11 @@
 // What the element actions need of the document layer: text frames of every
-// shape, group members on the slide, deleting with the slide's animations,
-// link targets and picture types; on decks written, saved and read back.
+// shape, text edits that change only what changed, group members on the
+// slide, deleting with the slide's animations, link targets and picture
+// types; on decks written, saved and read back.
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
 
 #include "internal.h"
 #include "pptx/geometry.h"
@@ -188,6 +192,83 @@ TEST(GroupMembers, AGroupWithoutSizeCannotPlaceItsMembers) {
     EXPECT_EQ(slide_text(s), before);
 }
 
+// A member at (1001, 2003) of size 3001 x 4001 in groups nested around it,
+// innermost first, each scaling by num/den and moving its members.
+struct Scale {
+    long num, den;
+};
+std::string nested_member(const std::vector<Scale>& scales) {
+    std::string xml = sp(50, "Deep", "", xfrm(1001, 2003, 3001, 4001));
+    unsigned id = 40;
+    for (const auto& sc : scales) {
+        xml = group(id, "G" + std::to_string(id), group_xfrm(914407, 457203, sc.num * 100000, sc.num * 100000, 13, 29, sc.den * 100000, sc.den * 100000), xml);
+        ++id;
+    }
+    return xml;
+}
+
+TEST(GroupMembers, ATypedPlaceReadsBackAsTypedWhereTheGroupsAllowAndASecondSaveMovesNothing) {
+    TempDir tmp;
+    struct Case {
+        const char* what;
+        std::vector<Scale> scales;
+        bool exact;  // whether some own value reads as any slide value
+    } cases[] = {
+        {"three groups that keep sizes", {{1, 1}, {1, 1}, {1, 1}}, true},
+        {"three shrinking groups", {{1, 2}, {1, 3}, {2, 3}}, true},
+        {"three groups in odd ratios", {{2, 3}, {3, 4}, {5, 7}}, true},
+        {"three enlarging groups", {{3, 2}, {5, 4}, {7, 5}}, false},
+        {"a doubling group three deep", {{2, 1}, {1, 1}, {1, 1}}, false},
+        {"a group 528 times its members", {{528, 1}}, false},
+    };
+    const std::array<std::int64_t, 4> typed = {Inches(2).emu(), Inches(1.5).emu(), Inches(1).emu(), Inches(0.5).emu()};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pptx::Presentation p;
+        auto s = blank_slide(p);
+        add_xml(s, nested_member(c.scales));
+        auto m = by_name(s, "Deep");
+        auto place = [&] { return std::array<std::int64_t, 4>{m.left(), m.top(), m.width(), m.height()}; };
+        auto save_as_read = [&] {
+            auto r = place();
+            m.set_geometry(r[0], r[1], r[2], r[3]);
+        };
+        // Saving the place the deck gave it, unchanged, moves nothing.
+        const std::string as_opened = slide_text(s);
+        save_as_read();
+        EXPECT_EQ(slide_text(s), as_opened);
+
+        m.set_geometry(typed[0], typed[1], typed[2], typed[3]);
+        const auto read = place();
+        double scale = 1;
+        for (const auto& sc : c.scales) scale *= static_cast<double>(sc.num) / static_cast<double>(sc.den);
+        for (int i = 0; i < 4; ++i) {
+            if (c.exact) {
+                EXPECT_EQ(read[i], typed[i]) << i;
+            } else {
+                EXPECT_LE(std::llabs(read[i] - typed[i]), static_cast<std::int64_t>(std::ceil(scale / 2))) << i;
+            }
+        }
+        // No own value next to the one stored reads nearer the typed left.
+        auto off = d::child(d::child(d::child(m.node_->x, "spPr"), "xfrm"), "off");
+        const long long own = off.attribute("x").as_llong();
+        for (long long other : {own - 1, own + 1}) {
+            off.attribute("x").set_value(other);
+            EXPECT_GE(std::llabs(m.left() - typed[0]), std::llabs(read[0] - typed[0]));
+        }
+        off.attribute("x").set_value(own);
+
+        // The second "Save." of what the screen then shows moves nothing.
+        const std::string saved = slide_text(s);
+        save_as_read();
+        EXPECT_EQ(slide_text(s), saved);
+        p.save(tmp / "g.pptx");
+        pptx::Presentation q(tmp / "g.pptx");
+        auto back = by_name(q.slides()[0], "Deep");
+        EXPECT_EQ((std::array<std::int64_t, 4>{back.left(), back.top(), back.width(), back.height()}), read);
+    }
+}
+
 // A slide whose main sequence animates shapes 10 and 11, which shape 10 also
 // triggers as an interactive sequence, with build entries for both.
 std::string timing() {
@@ -364,6 +445,257 @@ TEST(Pictures, TheExtensionComesFromTheContentTypeAlone) {
     EXPECT_EQ(linked->ext, "");
     EXPECT_EQ(linked->content_type, "");
     EXPECT_EQ(linked->filename, "pic.png");
+}
+
+// ---- text edits: only what changed ----
+
+std::string xml_of(pugi::xml_node n) {
+    std::ostringstream out;
+    if (n) n.print(out, "", pugi::format_raw);
+    return out.str();
+}
+
+std::vector<pugi::xml_node> paragraph_nodes(const pptx::Shape& s) {
+    std::vector<pugi::xml_node> v;
+    for (auto& p : s.text_frame().paragraphs()) v.push_back(p.node_->x);
+    return v;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out(1);
+    for (char c : text) {
+        if (c == '\n') out.emplace_back();
+        else out.back().push_back(c);
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (std::size_t i = 0; i < lines.size(); ++i) s += (i ? "\n" : "") + lines[i];
+    return s;
+}
+
+// The properties of every run of a paragraph, in order.
+std::vector<std::string> run_looks(pugi::xml_node p) {
+    std::vector<std::string> v;
+    for (auto r : d::children(p, "r")) v.push_back(xml_of(d::child(r, "rPr")));
+    return v;
+}
+
+// A shape of a corpus deck, found by its slide's part and its name.
+pptx::Shape corpus_shape(pptx::Presentation& p, const std::string& part, const std::string& name) {
+    for (std::size_t i = 0; i < p.slides().size(); ++i)
+        if (p.slides()[i].part_->part->name == part) return by_name(p.slides()[i], name);
+    throw std::runtime_error("no slide " + part);
+}
+
+// One line of a corpus shape edited, saved and read back: every other
+// paragraph is the XML it was, the edited one keeps its properties, its
+// end and the look of each of its runs.
+TEST(TextEdits, AWordEditedInACorpusListKeepsEveryOtherParagraph) {
+    const fs::path deck = corpus_dir() / "poi-2411-Performance_Up.pptx";
+    if (!fs::exists(deck)) GTEST_SKIP() << "corpus not found";
+    TempDir tmp;
+    // Rectangle 3 of that slide: a list in three levels (sizes 28, 24 and 20 pt).
+    const std::string part = "ppt/slides/slide33.xml", shape = "Rectangle 3";
+    struct Case {
+        std::size_t line;
+        std::string from, to;  // the edit of that line
+    } cases[] = {
+        {8, "my.cnf", "my.cnf now"},           // a word appended to the last line, of three runs
+        {6, "large", "big"},                   // a word of the third level changed
+        {0, "Tomcat", "Tomcat 9"},             // the first line
+        {2, "Use APR", "Use the APR"},         // a word put in
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        pptx::Presentation p(deck.string());
+        auto target = corpus_shape(p, part, shape);
+        std::vector<std::string> before;
+        for (auto n : paragraph_nodes(target)) before.push_back(xml_of(n));
+        auto lines = lines_of(target.text());
+        ASSERT_EQ(lines.size(), 9u);
+        const auto at = lines[c.line].find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        lines[c.line].replace(at, c.from.size(), c.to);
+        const std::string typed = joined(lines);
+        const auto old_paragraph = paragraph_nodes(target)[c.line];
+        const std::string old_ppr = xml_of(d::child(old_paragraph, "pPr")), old_end = xml_of(d::child(old_paragraph, "endParaRPr"));
+        const auto old_looks = run_looks(old_paragraph);
+
+        target.text_frame().set_text(typed);
+        p.save(tmp / "edited.pptx");
+        pptx::Presentation back(tmp / "edited.pptx");
+        auto edited = corpus_shape(back, part, shape);
+        EXPECT_EQ(edited.text(), typed);
+        const auto after = paragraph_nodes(edited);
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < after.size(); ++i)
+            if (i != c.line) {
+                EXPECT_EQ(xml_of(after[i]), before[i]) << "paragraph " << i;
+            }
+        EXPECT_EQ(xml_of(d::child(after[c.line], "pPr")), old_ppr);
+        EXPECT_EQ(xml_of(d::child(after[c.line], "endParaRPr")), old_end);
+        EXPECT_EQ(run_looks(after[c.line]), old_looks);
+    }
+}
+
+// (target, look) of every linked run of a shape, in order.
+std::vector<std::pair<std::string, std::string>> links_of(const pptx::Shape& s) {
+    std::vector<std::pair<std::string, std::string>> v;
+    for (auto& p : s.text_frame().paragraphs())
+        for (auto& r : p.runs())
+            if (auto a = r.hyperlink().address()) v.emplace_back(*a, xml_of(d::child(r.node_->x, "rPr")));
+    return v;
+}
+
+TEST(TextEdits, AOneCharacterEditInACorpusTextBoxKeepsItsLinks) {
+    const fs::path deck = corpus_dir() / "poi-with_japanese.pptx";
+    if (!fs::exists(deck)) GTEST_SKIP() << "corpus not found";
+    TempDir tmp;
+    // Rectangle 3: a footnote mark of two linked runs after plain text, a
+    // linked line, bold and italic words, Gothic letters outside the BMP.
+    struct Case {
+        std::size_t line;
+        std::string from, to;
+    } cases[] = {
+        {1, "here[", "here!["},                   // between plain text and a link
+        {1, "Footnote", "Footnotes"},             // inside the plain run
+        {12, "hyperlink", "hyperlinks"},          // the end of a linked line
+        {2, "Bold ", "Bold, "},                   // after the bold word
+        {18, "\xF0\x90\x8C\xB2", "\xF0\x90\x8C\xB3"},  // one four-byte letter for another
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        pptx::Presentation p(deck.string());
+        auto target = corpus_shape(p, "ppt/slides/slide1.xml", "Rectangle 3");
+        const auto links = links_of(target);
+        ASSERT_EQ(links.size(), 3u);
+        std::vector<std::string> before;
+        for (auto n : paragraph_nodes(target)) before.push_back(xml_of(n));
+        auto lines = lines_of(target.text());
+        const auto at = lines[c.line].find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        lines[c.line].replace(at, c.from.size(), c.to);
+        const std::string typed = joined(lines);
+
+        target.text_frame().set_text(typed);
+        p.save(tmp / "edited.pptx");
+        pptx::Presentation back(tmp / "edited.pptx");
+        auto edited = corpus_shape(back, "ppt/slides/slide1.xml", "Rectangle 3");
+        EXPECT_EQ(edited.text(), typed);
+        EXPECT_EQ(links_of(edited), links);
+        const auto after = paragraph_nodes(edited);
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < after.size(); ++i)
+            if (i != c.line) {
+                EXPECT_EQ(xml_of(after[i]), before[i]) << "paragraph " << i;
+            }
+    }
+}
+
+// A paragraph in short: its properties (P0.. as the fixture's paragraph of
+// that number had them, "-" for none), then each run as its text and look
+// ({b} bold, the size in points, L linked), a field as #text, a break as /.
+std::string summary(pugi::xml_node p, const std::vector<std::string>& pprs) {
+    std::string ppr = xml_of(d::child(p, "pPr")), out = "?";
+    if (ppr.empty()) out = "-";
+    for (std::size_t i = 0; i < pprs.size(); ++i)
+        if (!ppr.empty() && ppr == pprs[i]) out = "P" + std::to_string(i);
+    out += "|";
+    for (auto c = p.first_child(); c; c = c.next_sibling()) {
+        const auto l = d::local(c);
+        auto rpr = d::child(c, "rPr");
+        std::string look = std::string(rpr.attribute("b").as_bool() ? "b" : "") +
+                           (rpr.attribute("sz") ? std::to_string(rpr.attribute("sz").as_int() / 100) : "") +
+                           (d::child(rpr, "hlinkClick") ? "L" : "");
+        if (l == "r") out += d::text_of(d::child(c, "t")) + "{" + look + "}";
+        else if (l == "fld") out += "#" + d::text_of(d::child(c, "t"));
+        else if (l == "br") out += "/";
+    }
+    return out;
+}
+
+TEST(TextEdits, EachParagraphKeepsWhatTheEditLeftOfIt) {
+    TempDir tmp;
+    const std::vector<std::string> fixture = {
+        "<a:p><a:pPr algn=\"ctr\"/><a:r><a:rPr lang=\"en-US\" sz=\"1400\" b=\"1\"/><a:t>Heading</a:t></a:r>"
+        "<a:endParaRPr lang=\"en-US\" sz=\"1400\"/></a:p>",
+        "<a:p><a:pPr lvl=\"1\"/><a:r><a:rPr lang=\"en-US\" sz=\"1400\"/><a:t>Sub point</a:t></a:r></a:p>",
+        "<a:p><a:pPr><a:buNone/></a:pPr><a:endParaRPr lang=\"en-US\" sz=\"1200\"/></a:p>",  // a spacer
+        "<a:p><a:r><a:rPr lang=\"en-US\" b=\"1\"/><a:t>Bold</a:t></a:r><a:r><a:rPr lang=\"en-US\"/><a:t> plain </a:t></a:r>"
+        "<a:r><a:rPr lang=\"en-US\"><a:hlinkClick r:id=\"LINK\"/></a:rPr><a:t>link</a:t></a:r></a:p>",
+        "<a:p><a:pPr algn=\"r\"/><a:r><a:rPr lang=\"en-US\"/><a:t>Page </a:t></a:r><a:fld id=\"{B6F15528-21DE-4FAA-801E-634DDDAF4B2B}\" "
+        "type=\"slidenum\"><a:rPr lang=\"en-US\"/><a:t>3</a:t></a:fld></a:p>",
+    };
+    const std::string original = "Heading\nSub point\n\nBold plain link\nPage 3";
+    const std::string H = "P0|Heading{b14}", S = "P1|Sub point{14}", E = "P2|", B = "-|Bold{b} plain {}link{L}", F = "P4|Page {}#3";
+    struct Case {
+        const char* what;
+        std::string typed;
+        std::vector<std::string> read;
+        std::vector<std::size_t> untouched;  // fixture paragraphs left as they were
+    } cases[] = {
+        {"a word of a sub-point", "Heading\nSub idea\n\nBold plain link\nPage 3", {H, "P1|Sub idea{14}", E, B, F}, {0, 2, 3, 4}},
+        {"a line after a sub-point", "Heading\nSub point\nNew point\n\nBold plain link\nPage 3",
+         {H, S, "P1|New point{14}", E, B, F}, {0, 1, 2, 3, 4}},
+        {"a line on top", "Intro\n" + original, {"P0|Intro{b14}", H, S, E, B, F}, {0, 1, 2, 3, 4}},
+        {"the spacer removed", "Heading\nSub point\nBold plain link\nPage 3", {H, S, B, F}, {0, 1, 3, 4}},
+        {"the spacer filled", "Heading\nSub point\nfilled\nBold plain link\nPage 3", {H, S, "P2|filled{12}", B, F}, {0, 1, 3, 4}},
+        {"the bold word retyped", "Heading\nSub point\n\nStrong plain link\nPage 3", {H, S, E, "-|Strong{b} plain {}link{L}", F}, {0, 1, 2, 4}},
+        {"typed inside a run", "Heading\nSub point\n\nBold plainer link\nPage 3", {H, S, E, "-|Bold{b} plainer {}link{L}", F}, {0, 1, 2, 4}},
+        {"typed before the link", "Heading\nSub point\n\nBold plain !link\nPage 3", {H, S, E, "-|Bold{b} plain !{}link{L}", F}, {0, 1, 2, 4}},
+        {"typed after the link", "Heading\nSub point\n\nBold plain links\nPage 3", {H, S, E, "-|Bold{b} plain {}links{L}", F}, {0, 1, 2, 4}},
+        {"the link's text retyped", "Heading\nSub point\n\nBold plain web\nPage 3", {H, S, E, "-|Bold{b} plain {}web{}", F}, {0, 1, 2, 4}},
+        {"a line break typed", "Heading\nSub point\n\nBold plain\vlink\nPage 3", {H, S, E, "-|Bold{b} plain{}/link{L}", F}, {0, 1, 2, 4}},
+        {"a line broken before the link", "Heading\nSub point\n\nBold plain \nlink\nPage 3", {H, S, E, "-|Bold{b} plain {}", "-|link{L}", F},
+         {0, 1, 2, 4}},
+        {"two lines joined", "HeadingSub point\n\nBold plain link\nPage 3", {"P0|Heading{b14}Sub point{14}", E, B, F}, {2, 3, 4}},
+        {"text after the field", "Heading\nSub point\n\nBold plain link\nPage 3 of 9", {H, S, E, B, "P4|Page {}#3 of 9{}"}, {0, 1, 2, 3}},
+        {"the field retyped", "Heading\nSub point\n\nBold plain link\nPage 4", {H, S, E, B, "P4|Page 4{}"}, {0, 1, 2, 3}},
+        {"everything cleared", "", {"P0|"}, {}},
+        {"everything rewritten", "x\ny", {"P0|x{b14}", "P1|y{14}"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pptx::Presentation p;
+        auto s = blank_slide(p);
+        const std::string link = p.package().add_rel(s.part_->part, std::string(d::RT) + "hyperlink", "https://example.org/", true);
+        std::string body = "<p:txBody><a:bodyPr/><a:lstStyle/>";
+        for (auto& para : fixture) body += para;
+        add_xml(s, sp(10, "Box", body.replace(body.find("LINK"), 4, link) + "</p:txBody>"));
+        auto box = by_name(s, "Box");
+        ASSERT_EQ(box.text(), original);
+        std::vector<std::string> pprs, before;
+        for (auto n : paragraph_nodes(box)) {
+            pprs.push_back(xml_of(d::child(n, "pPr")));
+            before.push_back(xml_of(n));
+        }
+        box.text_frame().set_text(c.typed);
+        p.save(tmp / "t.pptx");
+        pptx::Presentation q(tmp / "t.pptx");
+        auto back = by_name(q.slides()[0], "Box");
+        EXPECT_EQ(back.text(), c.typed);
+        std::vector<std::string> read, after;
+        for (auto n : paragraph_nodes(back)) {
+            read.push_back(summary(n, pprs));
+            after.push_back(xml_of(n));
+        }
+        EXPECT_EQ(read, c.read);
+        for (auto k : c.untouched)
+            EXPECT_NE(std::find(after.begin(), after.end(), before[k]), after.end()) << "paragraph " << k << " was rewritten";
+        for (auto& r : back.text_frame().paragraphs())
+            for (auto& run : r.runs())
+                if (d::child(d::child(run.node_->x, "rPr"), "hlinkClick")) {
+                    EXPECT_EQ(run.hyperlink().address(), "https://example.org/");
+                }
+    }
+    // The same text again changes nothing: the slide is not even written anew.
+    pptx::Presentation q(tmp / "t.pptx");
+    auto box = by_name(q.slides()[0], "Box");
+    box.text_frame().set_text(box.text());
+    EXPECT_FALSE(q.slides()[0].part_->part->dirty);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cstdlib>
+#include <map>
 
 #include "internal.h"
 #include "pptx/geometry.h"
@@ -274,6 +275,45 @@ TEST(LibreOffice, OpensDecksWithDeletedMovedAndRewrittenShapes) {
     }
 }
 
+// Text edited line by line in every text shape of real decks: a word
+// appended, a line put in, broken and removed, a spacer added.
+TEST(LibreOffice, OpensDecksWhoseTextWasEditedLineByLine) {
+    auto corpus = corpus_dir();
+    if (corpus.empty()) GTEST_SKIP() << "corpus not found";
+    TempDir tmp;
+    for (const char* deck : {"poi-2411-Performance_Up.pptx", "poi-with_japanese.pptx"}) {
+        if (!fs::exists(corpus / deck)) continue;
+        pptx::Presentation p((corpus / deck).string());
+        // A few slides are enough (the lists of the long deck): converting all takes long.
+        while (p.slides().size() > 8) p.delete_slide(p.slides()[p.slides().size() > 36 ? p.slides().size() - 1 : 0]);
+        std::map<std::pair<std::size_t, std::size_t>, std::string> typed;
+        for (std::size_t i = 0; i < p.slides().size(); ++i) {
+            auto shapes = pptx::list_shapes(p.slides()[i]);
+            for (std::size_t k = 0; k < shapes.size(); ++k) {
+                if (!shapes[k].has_text_frame()) continue;
+                std::vector<std::string> lines(1);
+                for (char c : shapes[k].text()) {
+                    if (c == '\n') lines.emplace_back();
+                    else lines.back() += c;
+                }
+                lines[0] += " edited";
+                if (lines.size() > 2) lines.erase(lines.begin() + 2);
+                if (lines.size() > 1 && lines[1].size() > 4) lines.insert(lines.begin() + 2, lines[1].substr(4)), lines[1].resize(4);
+                lines.insert(lines.begin() + 1, "");
+                lines.push_back("added");
+                std::string text;
+                for (std::size_t n = 0; n < lines.size(); ++n) text += (n ? "\n" : "") + lines[n];
+                shapes[k].text_frame().set_text(text);
+                typed[{i, k}] = text;
+            }
+        }
+        std::string out = tmp / (std::string("text-") + deck);
+        p.save(out);
+        pptx::Presentation back(out);
+        for (auto& [at, text] : typed) EXPECT_EQ(pptx::list_shapes(back.slides()[at.first])[at.second].text(), text) << deck;
+        EXPECT_EQ(convert(tmp, out), shown_slides(p)) << deck;
+    }
+}
 
 // Real decks saved once untouched (every part copied as it lay) and once
 // listed (every slide packed afresh) give LibreOffice the pages it gave the

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
-#include <thread>
 
 #include "appstate.h"
 #include "pptx/geometry.h"
@@ -39,11 +38,24 @@ std::vector<ShapeInfo> snapshot(const pptx::Slide& slide) {
     return out;
 }
 
+void Stop::request() {
+    {
+        std::lock_guard lock(mutex_);
+        requested_ = true;
+    }
+    wake_.notify_all();
+}
+
+void Stop::sleep(double seconds) {
+    std::unique_lock lock(mutex_);
+    if (wake_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return requested_; }))
+        throw Stopped();
+}
+
 Env Env::real() {
     Env env;
-    env.sleep = [](double seconds) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    };
+    env.stop = std::make_shared<Stop>();
+    env.sleep = [stop = env.stop](double seconds) { stop->sleep(seconds); };
     env.say = [](const std::string& text) { speak(text); };
     env.open = [](const std::string& path) { return audio::Stream::open(path); };
     env.volume = [] { return g.volume.load(); };
@@ -113,12 +125,24 @@ void playstuff(const std::vector<ShapeInfo>& shapes, const Env& env) {
     env.say("Finished.");
 }
 
+namespace {
+std::shared_ptr<Stop> running;  // the sequence started last; GUI thread only
+}  // namespace
+
+void stop_running() {
+    if (running) running->request();
+    running.reset();
+}
+
 }  // namespace positioning
 
 void Mywin::start_positioning(const pptx::Slide& slide) {
     // Everything the worker reads is copied here, on the GUI thread.
     auto shapes = positioning::snapshot(slide);
     auto env = positioning::Env::real();
+    // One sequence at a time: the one before stops before this one speaks.
+    positioning::stop_running();
+    positioning::running = env.stop;
     workers::start([shapes = std::move(shapes), env = std::move(env)] {
         positioning::playstuff(shapes, env);
     });

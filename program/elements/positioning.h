@@ -3,10 +3,13 @@
 // their vertical place.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,8 +33,28 @@ struct ShapeInfo {
 // the list itself cannot be read the result is one unreadable shape.
 std::vector<ShapeInfo> snapshot(const pptx::Slide& slide);
 
+// Ends a running sequence from another thread: every wait of its worker
+// ends at once, so the worker stops at its next step (a tone that plays
+// sounds to its end, at most 0.4 s).
+class Stop {
+public:
+    void request();
+    // Waits `seconds`; throws Stopped once a stop is asked for, before or meanwhile.
+    void sleep(double seconds);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool requested_ = false;
+};
+
+struct Stopped : std::runtime_error {
+    Stopped() : std::runtime_error("the positioning sounds were stopped") {}
+};
+
 // What the worker uses of the world; the defaults are the real ones.
 struct Env {
+    std::shared_ptr<Stop> stop;  // what the real sleep waits on
     std::function<void(double seconds)> sleep;
     std::function<void(const std::string& text)> say;
     std::function<std::unique_ptr<audio::Stream>(const std::string& path)> open;
@@ -50,5 +73,9 @@ double frequency(std::int64_t y, std::int64_t fardown);
 
 // The worker's whole body. Any failure leaves it as an exception.
 void playstuff(const std::vector<ShapeInfo>& shapes, const Env& env);
+
+// Stops the sequence started last, if it still runs (GUI thread): a new
+// request and the program's end do.
+void stop_running();
 
 }  // namespace positioning

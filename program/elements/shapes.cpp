@@ -27,7 +27,16 @@ void Mywin::insert_shape(wxListEvent& event) {
 }
 
 void Mywin::delete_shape(const wxString&) {
-    current_shape().delete_shape();
+    pptx::Shape shape = current_shape();
+    // Nothing undoes a delete, and the menu opens on this entry: ask, with No
+    // as the answer a second Return gives.
+    const std::string name = shape.name();
+    const std::string question = name.empty() ? std::string("Do you want to delete this shape?")
+                                              : "Do you want to delete the shape " + name + "?";
+    if (wxMessageBox(wxString::FromUTF8(question), "Warning!", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) !=
+        wxYES)
+        return;
+    shape.delete_shape();
     edit_slide();
     showpanel(panel);
     install_editor_keys();

@@ -10,6 +10,7 @@
 
 #include "appstate/appstate.h"
 #include "audio/audio.h"
+#include "elements/positioning.h"
 #include "shell/app.h"
 #include "shell/entry.h"
 #include "shell/mywin.h"
@@ -101,6 +102,7 @@ void main() {
         // The launcher asks its question with an application object of its own.
         if (g.cl && wxTopLevelWindows.Find(g.cl)) delete g.cl;
         g.cl = g.frame = nullptr;
+        positioning::stop_running();
         workers::wait_all();
         output.reset();
         wxEntryCleanup();
@@ -108,6 +110,9 @@ void main() {
     }
     g.cl = g.frame = nullptr;
     // Workers may still play sound: the output stays open until they end.
+    // The positioning sounds stop at their next step (endit has asked them
+    // already when the window closed).
+    positioning::stop_running();
     workers::wait_all();
     output.reset();
     wxTheApp->OnExit();

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "appstate/appstate.h"
+#include "elements/positioning.h"
 #include "shell/a11y.h"
 #include "shell/helpers.h"
 #include "shell/mkm.h"
@@ -15,9 +16,11 @@
 
 Mywin::Mywin(wxWindow* parent, const wxString& title) {
     g.frame = this;
+    a11y::init();
     Create(parent, wxID_ANY, title, wxDefaultPosition, wxSize(350, 250), wxDEFAULT_FRAME_STYLE);
     a11y::set_name(this, "Vandrel Presentation.");
     Bind(wxEVT_CLOSE_WINDOW, &Mywin::endit, this);
+    Bind(wxEVT_CHAR_HOOK, &Mywin::escape_key, this);
     updater::run("Vandrel Presentation", g.version, g.portable);
 }
 
@@ -98,6 +101,10 @@ void Mywin::showpanel(wxPanel* p) {
     p->Fit();
     p->Layout();
     p->Update();
+    // The first time, the screen's control is given the focus again once the
+    // frame shows: a window that takes the keyboard before it shows is not
+    // announced, and the user would hear the control without its window.
+    wxWindow* focus = IsShown() ? nullptr : FindFocus();
     // On GTK the first Show lays the single child out to the frame's old
     // size before Fit can measure it; fit once before so the frame grows.
     if (!IsShown()) Fit();
@@ -106,11 +113,43 @@ void Mywin::showpanel(wxPanel* p) {
     Update();
     Refresh();
     Centre(wxBOTH);
+    if (focus) focus->SetFocus();
+}
+
+void Mywin::escape_key(wxKeyEvent& event) {
+    wxPanel* screen = panel3 ? panel3 : panel2;  // the chart information screen lies over the other
+    if (event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers() || !screen) {
+        event.Skip();
+        return;
+    }
+    // Each sub-screen's way back is one of these buttons.
+    static const char* const ways_back[] = {"Close.", "Cancel.", "Close without saving."};
+    for (wxWindow* child : screen->GetChildren()) {
+        auto* button = dynamic_cast<wxButton*>(child);
+        if (!button) continue;
+        for (const char* label : ways_back) {
+            if (button->GetLabel() != label) continue;
+            // Pressed once this key is done with, so no window goes while its
+            // own key event is handled.
+            wxCommandEvent press(wxEVT_BUTTON, button->GetId());
+            press.SetEventObject(button);
+            button->GetEventHandler()->QueueEvent(press.Clone());
+            return;
+        }
+    }
+    event.Skip();
 }
 
 // ---- exit ----
 
-void Mywin::endit(wxEvent&) {
+void Mywin::endit(wxEvent& event) {
+    auto* close = dynamic_cast<wxCloseEvent*>(&event);
+    if ((!close || close->CanVeto()) && !leave_document()) {
+        if (close) close->Veto();
+        return;
+    }
+    // The positioning sounds end with the program.
+    positioning::stop_running();
     if (handle) handle->stop();
     startup::empty_folder(g.temppath);
     startup::write_settings(startup::settings_path());
@@ -179,7 +218,7 @@ void Mywin::settings(wxCommandEvent&) {
     volumes->SetItemState(current, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
     volumes->EnsureVisible(current);
     volumes->SetItemState(current, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    a11y::track_rows(volumes);
+    a11y::list_rows(volumes);
 
     auto* save = new wxButton(p, -1, "Save.");
     save->Bind(wxEVT_BUTTON, &Mywin::savesettings, this);

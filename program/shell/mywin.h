@@ -42,6 +42,13 @@ public:
     // The general accelerator table (what showpanel installs), on its own.
     void install_general_keys();
     void endit(wxEvent& event);
+    // Escape on a sub-screen or chooser presses its Close, Cancel or "Close
+    // without saving." button; elsewhere it does nothing.
+    void escape_key(wxKeyEvent& event);
+    // Before the editor's document is left: asks whether to save changes not
+    // yet saved, and saves on Yes. False keeps the editor open (Cancel, or a
+    // save that failed, which it reports).
+    bool leave_document();
     void openscreen();
     void backmain(wxEvent* event = nullptr);
     void settings(wxCommandEvent& event);
@@ -176,11 +183,11 @@ public:
     void tablecontext(wxContextMenuEvent& event);
     // Carries out the grid menu's entry of this index (0 to 5, in menu order).
     void handletable(int entry);
-    // "<column> <row>: <text>" of the current cell, 1-based, text from `tab`.
+    // "<column> <row>: <text>" of the current cell, 1-based, text from `tab`
+    // ("blank" for an empty cell).
     std::string cell_announcement() const;
-    // Gives the grid's accessible description the current cell, and speaks
-    // it when `aloud`; a failure of either leaves the editor as it is.
-    void announce_cell(bool aloud);
+    // Speaks the current cell; a failure leaves the editor as it is.
+    void announce_cell();
     std::optional<pptx::Table> tab;  // the table shown; belongs to the document
     wxGrid* table = nullptr;
     int row = 0, col = 0;  // the current cell, 0-based

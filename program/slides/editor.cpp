@@ -117,7 +117,7 @@ void Mywin::edit_pres(const std::string& path) {
     slides->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) { slidecontext(e); });
     slides->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) { slidecontext(e); });
     a11y::set_name(slides, "Slides.");
-    a11y::track_rows(slides);
+    a11y::list_rows(slides);
 
     add_to_row(row, new wxStaticText(p, wxID_ANY, "Slide Details."), 0);
     slideinfo = new wxListCtrl(p, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
@@ -125,9 +125,20 @@ void Mywin::edit_pres(const std::string& path) {
     add_to_row(row, slideinfo, 1);
     slideinfo->InsertColumn(0, "Elements of slide.");
     a11y::set_name(slideinfo, "Elements of slides.");
-    a11y::track_rows(slideinfo);
+    a11y::list_rows(slideinfo);
     slideinfo->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) { edit_element(e); });
     slideinfo->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) { edit_element(e); });
+    // A list without a current row raises no activation: Return answers there
+    // as the menu key does.
+    slideinfo->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+        const int key = e.GetKeyCode();
+        if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) &&
+            slideinfo->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED) < 0) {
+            edit_element(e);
+            return;
+        }
+        e.Skip();
+    });
 
     if (count > 0) focus_and_select_slide(0);
 
@@ -232,7 +243,7 @@ void Mywin::open_chooser(const wxString& caption, const wxString& column, const 
     if (types->GetItemCount() > 0) mark_focused_selected(types, 0);
     types->SetFocus();
     a11y::set_name(types, name);
-    a11y::track_rows(types);
+    a11y::list_rows(types);
     if (more) more(p, row);
     auto* close = new wxButton(p, wxID_ANY, "Close.");
     close->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { cancelinsert(e); });

@@ -145,4 +145,24 @@ void Mywin::saveslide(wxEvent&) {
     }
 }
 
-void Mywin::closeslide(wxCommandEvent&) { backmain(); }
+bool Mywin::leave_document() {
+    if (!slides || !g.prs || !g.prs->is_modified()) return true;
+    const int answer = wxMessageBox("Do you want to save your changes?", "Warning!",
+                                    wxYES_NO | wxCANCEL | wxICON_WARNING, this);
+    if (answer == wxNO) return true;
+    if (answer != wxYES) return false;
+    try {
+        g.prs->save(g.path);
+    } catch (const std::exception& e) {
+        notice(wxString::FromUTF8(std::string("Presentation Not Saved. ") + e.what()), "Uh Oh!");
+        return false;
+    } catch (...) {
+        notice("Presentation Not Saved.", "Uh Oh!");
+        return false;
+    }
+    return true;
+}
+
+void Mywin::closeslide(wxCommandEvent&) {
+    if (leave_document()) backmain();
+}

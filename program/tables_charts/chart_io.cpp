@@ -45,8 +45,12 @@ void Mywin::savechart(wxEvent*) {
             auto width = charts::size_inches(t4->GetValue().utf8_string());
             auto height = charts::size_inches(t5->GetValue().utf8_string());
             if (!width || !height) width = height = 10;
-            const auto place = pptx::occupied(slide, *width, *height);
+            const auto [place, inside] =
+                charts::place_chart(slide, *width, *height, g.prs->slide_width(), g.prs->slide_height());
             const auto data = charts::chart_data(cats2, chartdata);
+            // Said once, as the overlap warning is; the size stays the user's.
+            if (!inside)
+                wxMessageBox("This chart may extend past the slide.", "Warning!", wxOK | wxICON_INFORMATION);
             // Titles go in with the chart: a failure adds nothing.
             slide.shapes().add_chart(chart_type, place[0], place[1], pptx::Inches(*width),
                                      pptx::Inches(*height), data, {chart_title, x_title, y_title});

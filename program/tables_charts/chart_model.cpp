@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "pptx/geometry.h"
+
 namespace charts {
 
 std::string value_text(const StrItem& value) {
@@ -31,6 +33,26 @@ std::optional<int> size_inches(const std::string& text) {
     auto [stop, error] = std::from_chars(first, last, value);
     if (error != std::errc() || stop != last || value < 1 || value > 200) return std::nullopt;
     return static_cast<int>(value);
+}
+
+Placed place_chart(const pptx::Slide& slide, int width, int height, std::int64_t slide_width,
+                   std::int64_t slide_height) {
+    const auto place = pptx::occupied(slide, width, height);
+    return {place, place[0].emu() + pptx::Inches(width).emu() <= slide_width &&
+                       place[1].emu() + pptx::Inches(height).emu() <= slide_height};
+}
+
+std::array<int, 2> default_chart_size(const pptx::Slide& slide, std::int64_t slide_width,
+                                      std::int64_t slide_height) {
+    std::array<int, 2> best{10, 10};
+    int area = 0;
+    for (int w = 10; w >= 1; --w)
+        for (int h = 10; h >= 1; --h)
+            if (w * h > area && place_chart(slide, w, h, slide_width, slide_height).inside) {
+                best = {w, h};
+                area = w * h;
+            }
+    return best;
 }
 
 std::string type_name(pptx::XL_CHART_TYPE type) {

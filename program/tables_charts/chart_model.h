@@ -2,7 +2,9 @@
 // screens show. No toolkit here: the screens and the tests share it.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +32,21 @@ std::optional<double> parse_value(const std::string& text);
 // A width or height typed in whole inches, within what a slide can hold
 // (1 to 200), or nothing.
 std::optional<int> size_inches(const std::string& text);
+
+// Where a new chart of whole inches goes on the slide (what `occupied`
+// gives), and whether it then lies within the slide's edges.
+struct Placed {
+    std::array<pptx::Length, 2> place;
+    bool inside;
+};
+Placed place_chart(const pptx::Slide& slide, int width, int height, std::int64_t slide_width,
+                   std::int64_t slide_height);
+
+// The size the new-chart screen offers: 10 by 10 inches where that fits at
+// its place, else the whole size of the most area that does (the wider of
+// two alike); 10 by 10 when none does.
+std::array<int, 2> default_chart_size(const pptx::Slide& slide, std::int64_t slide_width,
+                                      std::int64_t slide_height);
 
 // The type as the information list reads it: "bar clustered".
 std::string type_name(pptx::XL_CHART_TYPE type);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "appstate/appstate.h"
 #include "shell/a11y.h"
 #include "shell/helpers.h"
 #include "shell/mywin.h"
@@ -33,7 +34,17 @@ constexpr Kind kinds[] = {
 void Mywin::addchart() {
     std::vector<wxString> rows;
     for (const auto& k : kinds) rows.push_back(k.row);
-    auto fields = [this](wxPanel* p, wxBoxSizer* row) {
+    // The size offered fits the slide where the chart will go.
+    std::array<int, 2> size{10, 10};
+    try {
+        if (const long s = focused_slide(); g.prs && s >= 0)
+            size = charts::default_chart_size(g.prs->slides()[static_cast<std::size_t>(s)], g.prs->slide_width(),
+                                              g.prs->slide_height());
+    } catch (...) {
+        // a slide whose shapes cannot be placed around: the plain default
+    }
+    const std::string width = std::to_string(size[0]), height = std::to_string(size[1]);
+    auto fields = [&, this](wxPanel* p, wxBoxSizer* row) {
         auto field = [&](const char* caption, wxTextCtrl*& slot, const char* value) {
             add_to_row(row, new wxStaticText(p, wxID_ANY, caption), 1);
             slot = new wxTextCtrl(p, wxID_ANY);
@@ -45,8 +56,8 @@ void Mywin::addchart() {
         field("Chart Title.", t1, "");
         field("X axis Title.", t2, "");
         field("Y axis Title.", t3, "");
-        field("Width.", t4, "10");
-        field("Height.", t5, "10");
+        field("Width.", t4, width.c_str());
+        field("Height.", t5, height.c_str());
         auto* next = new wxButton(p, wxID_ANY, "Continue.");
         next->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { makechart(&e); });
         add_to_row(row, next, 1);
@@ -101,10 +112,9 @@ void Mywin::addchart2(wxEvent*) {
     forget_on_destroy(chartinfo, chartinfo);
     for (long i = 0; i < 4; ++i) chartinfo->InsertItem(i, text(info[static_cast<std::size_t>(i)]));
     mark_focused_selected(chartinfo, 0);
-    chartinfo->SetFocus();
     chartinfo->InsertItem(4, text(info[4]));
     a11y::set_name(chartinfo, "Chart Information.");
-    a11y::track_rows(chartinfo);
+    a11y::list_rows(chartinfo);
     chartinfo->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) { eci(&e); });
 
     add_to_row(row, new wxStaticText(p, wxID_ANY, "X Axis Labels."), 0);
@@ -113,7 +123,7 @@ void Mywin::addchart2(wxEvent*) {
     for (std::size_t i = 0; i < cats2.size(); ++i) cats->InsertItem(static_cast<long>(i), text(cats2[i]));
     if (!cats2.empty()) mark_focused_selected(cats, 0);
     a11y::set_name(cats, "X Axis Labels.");
-    a11y::track_rows(cats);
+    a11y::list_rows(cats);
     cats->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) { edititem(&e); });
     cats->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) { edt4(&e); });
 
@@ -128,7 +138,7 @@ void Mywin::addchart2(wxEvent*) {
         for (std::size_t i = 0; i < rows.size(); ++i) list->InsertItem(static_cast<long>(i), text(rows[i]));
         if (!rows.empty()) mark_focused_selected(list, 0);
         a11y::set_name(list, name);
-        a11y::track_rows(list);
+        a11y::list_rows(list);
     }
 
     auto button = [&](const char* label, void (Mywin::*handler)(wxEvent*)) {
@@ -143,6 +153,9 @@ void Mywin::addchart2(wxEvent*) {
     // Not shown through showpanel, so nothing else gives it a size.
     p->SetSize(GetClientSize());
     p->Layout();
+    // Focused once the list is named: the toolkit tells a screen reader of a
+    // focus only for a control whose accessible object exists by then.
+    chartinfo->SetFocus();
 }
 
 void Mywin::eci(wxEvent*) {

@@ -82,8 +82,7 @@ void Mywin::edit_table() {
     grid->Bind(wxEVT_GRID_SELECT_CELL, &Mywin::OnCellChange, this);
     table = grid;
     forget_on_destroy(grid, table);
-    a11y::set_name(grid, "Table.");
-    a11y::set_role(grid, a11y::Role::table);
+    a11y::table(grid, "Table.");
     grid->Bind(wxEVT_SET_FOCUS, &Mywin::playfocus, this);
 
     auto* close = new wxButton(p, wxID_ANY, "Close.");
@@ -104,28 +103,20 @@ void Mywin::edit_table() {
     p->SetSizer(column);
     showpanel(p);
     grid->SetFocus();
-    announce_cell(false);
 }
 
 std::string Mywin::cell_announcement() const {
-    const std::string text = tab.value().cell(row, col).text();
+    std::string text = tab.value().cell(row, col).text();
+    // Numbers alone would leave the user wondering whether anything was said.
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) text = "blank";
     return make({static_cast<long long>(col) + 1, std::string(" "), static_cast<long long>(row) + 1,
                  std::string(": "), text})
         .data;
 }
 
-void Mywin::announce_cell(bool aloud) {
-    std::string text;
+void Mywin::announce_cell() {
     try {
-        text = cell_announcement();
-    } catch (...) {
-        return;
-    }
-    // What a screen reader reads of the focused grid, with or without our speech.
-    if (table) a11y::set_description(table, wxString::FromUTF8(text));
-    if (!aloud) return;
-    try {
-        speak(Bytes{text});
+        speak(Bytes{cell_announcement()});
     } catch (...) {
         // Unheard, but the cell is current all the same.
     }
@@ -148,21 +139,23 @@ void Mywin::OnCellChange(wxGridEvent& event) {
     // Stored before anything can fail, so that Enter rewrites this cell.
     row = event.GetRow();
     col = event.GetCol();
-    announce_cell(true);
+    announce_cell();
 }
 
-void Mywin::playfocus(wxFocusEvent&) { announce_cell(true); }
+void Mywin::playfocus(wxFocusEvent&) { announce_cell(); }
 
 void Mywin::edit_cell() {
     if (!tab || !table) return;
     pptx::Cell cell = tab->cell(row, col);
-    std::unique_ptr<mkm, void (*)(mkm*)> dialog(
-        new mkm(nullptr, kCellPrompt, wxString::FromUTF8(cell.text())),
-        [](mkm* d) { d->Destroy(); });
-    if (dialog->ShowModal() == wxID_OK) {
+    const wxString text = wxString::FromUTF8(cell.text());
+    // Offered as it stands, so a typo is mended in place; an answer left as
+    // offered leaves the cell (and its formatting) alone.
+    std::unique_ptr<mkm, void (*)(mkm*)> dialog(new mkm(nullptr, kCellPrompt, text, text),
+                                                [](mkm* d) { d->Destroy(); });
+    const wxString offered = dialog->GetValue();
+    if (dialog->ShowModal() == wxID_OK && dialog->GetValue() != offered) {
         cell.set_text(dialog->GetValue().utf8_string());
         table->SetCellValue(row, col, wxString::FromUTF8(cell.text()));
-        announce_cell(false);
     }
     dialog.reset();
     Refresh();
@@ -236,5 +229,4 @@ void Mywin::handletable(int entry) {
             return;
     }
     Refresh();
-    announce_cell(false);
 }

@@ -3,6 +3,7 @@
 #include "speech/speech.h"
 
 #include <gtest/gtest.h>
+#include <libspeechd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -136,6 +137,27 @@ TEST_F(SpeechInterrupt, InterruptCutsOffCurrentAndQueuedSpeech) {
         std::this_thread::sleep_for(std::chrono::seconds(4));  // let the server fall quiet
     }
     EXPECT_EQ(rounds.back(), (Lines{"first", "third"})) << rounds.size() << " rounds";
+}
+
+TEST_F(SpeechInterrupt, InterruptLeavesOtherClientsSpeechAlone) {
+    // A screen reader speaks through the same server: our interruption must
+    // not cut it off. Its text is spoken whole, so ours starts only after
+    // it; a cancel of everything would have started ours at once.
+    std::this_thread::sleep_for(std::chrono::seconds(4));  // the server falls quiet
+    speechcapture::clear();
+    char* why = nullptr;
+    SPDConnection* reader =
+        spd_open2("screen-reader", "test", nullptr, SPD_MODE_SINGLE, nullptr, 0, &why);
+    std::free(why);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_GE(spd_say(reader, SPD_MESSAGE, "theirs"), 0);
+    ASSERT_TRUE(speechcapture::wait_for_line("theirs", 8000));
+    const auto theirs_started = Clock::now();
+    speech::say("ours", true);
+    ASSERT_TRUE(speechcapture::wait_for_line("ours", 8000));
+    EXPECT_GE(Clock::now() - theirs_started, std::chrono::milliseconds(2500));
+    EXPECT_EQ(speechcapture::lines(), (Lines{"theirs", "ours"}));
+    spd_close(reader);
 }
 
 TEST_F(SpeechInterrupt, WithoutInterruptMessagesQueue) {

@@ -140,13 +140,18 @@ class App:
         return wait_for(lambda: self.find(role, name), timeout)
 
     def focused(self):
+        """The focused object a screen reader reads: in a list, the focused
+        row (the list itself is focused as well)."""
+        found = None
         for a in walk(self.app):
             try:
                 if a.getState().contains(pyatspi.STATE_FOCUSED):
-                    return a
+                    if found is not None and a.parent != found:
+                        break
+                    found = a
             except Exception:
                 pass
-        return None
+        return found
 
     def focused_name(self):
         a = self.focused()
@@ -170,6 +175,18 @@ class App:
         if a is None:
             raise RuntimeError("no %s named %r" % (role, name))
         a.queryAction().doAction(0)
+
+    def press_by_key(self, name):
+        """Presses a button from the keyboard. A button whose handler shows a
+        dialog is not pressed through its accessible action: the program could
+        not answer the bus until the dialog closed."""
+        button = self.wait_find(pyatspi.ROLE_PUSH_BUTTON, name)
+        if button is None:
+            raise RuntimeError("no button %r" % name)
+        self.point_at_window()
+        button.queryComponent().grabFocus()
+        wait_for(lambda: button.getState().contains(pyatspi.STATE_FOCUSED), 5)
+        self.key(KEY_SPACE)
 
     def key(self, keysym):
         self.take_keyboard()

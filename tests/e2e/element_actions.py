@@ -5,13 +5,16 @@ the saved file:
 
 1. "Text.": the field's text replaced, "Save.": the shape holds the new lines.
 2. "Reposition Shape.": the left position typed as 2.5 inches.
-3. "Delete Shape." of an element that an animation plays.
+3. "Delete Shape." of an element that an animation plays, by Return on its
+   row and Return on the menu's first entry: the question that follows has
+   No as its default, so a third Return keeps the shape; Yes deletes it.
 
 Every other shape stays as it was, and LibreOffice gives the saved decks the
 same number of pages as the originals.
 
 Usage: element_actions.py LAUNCHER CORPUS_DIR   (inside a session with the
-accessibility bus, on its own display). Exits 77 when the corpus is absent.
+accessibility bus and a window manager, on its own display). Exits 77 when
+the corpus is absent.
 """
 import os
 import re
@@ -22,7 +25,8 @@ import zipfile
 import xml.etree.ElementTree as ET
 
 import pyatspi
-from atspi_app import App, KEY_DOWN, KEY_MENU, KEY_TAB, check, check_opens_on_first_entry, run_steps, wait_for
+from atspi_app import (App, Atspi, KEY_DOWN, KEY_MENU, KEY_RETURN, KEY_TAB, check, check_opens_on_first_entry, run_steps,
+                       wait_for)
 
 SKIP = 77
 NS = {"p": "http://schemas.openxmlformats.org/presentationml/2006/main",
@@ -182,6 +186,19 @@ def reposition(launcher, corpus, home):
     same_pages(original, deck, home)
 
 
+QUESTION = "Do you want to delete the shape sample-3s.mp3?"
+
+
+def return_return(app):
+    """Return on the focused row opens the element menu on its first entry,
+    and Return chooses it; then the question is up, with its focus."""
+    app.key(KEY_RETURN)
+    check_opens_on_first_entry(app, "the element menu from Return on its row,")
+    # The open menu holds the keyboard: the key goes straight to it.
+    Atspi.generate_keyboard_event(KEY_RETURN, None, Atspi.KeySynthType.SYM)
+    check(bool(wait_for(lambda: app.label_shown(QUESTION), 8)), "a second Return asks %r" % QUESTION)
+
+
 def delete(launcher, corpus, home):
     original = os.path.join(corpus, "poi-EmbeddedAudio.pptx")
     with zipfile.ZipFile(original) as z:
@@ -189,7 +206,19 @@ def delete(launcher, corpus, home):
 
     def actions(app):
         to_element(app, "sample-3s.mp3: ", 1)
-        choose(app, "Delete Shape.")
+        return_return(app)
+        check(wait_for(lambda: app.focused_name() in ("No", "_No"), 5),
+              "the question's focus is on No (got %r)" % app.focused_name())
+        Atspi.generate_keyboard_event(KEY_RETURN, None, Atspi.KeySynthType.SYM)
+        check(bool(wait_for(lambda: not app.label_shown(QUESTION), 5)), "a third Return answers it")
+        check(bool(wait_for(lambda: (app.focused_name() or "").startswith("sample-3s.mp3: "), 5)),
+              "the shape is still there, its row focused (got %r)" % app.focused_name())
+        return_return(app)
+        yes = wait_for(lambda: app.find(pyatspi.ROLE_PUSH_BUTTON, "Yes") or app.find(pyatspi.ROLE_PUSH_BUTTON, "_Yes"), 5)
+        check(yes is not None, "the question has a Yes button")
+        if yes is not None:
+            yes.queryAction().doAction(0)
+        check(bool(wait_for(lambda: not app.label_shown(QUESTION), 5)), "Yes answers it")
 
     deck = session(launcher, home, original, "deleted.pptx", actions)
     with zipfile.ZipFile(deck) as z:

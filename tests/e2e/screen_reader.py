@@ -21,6 +21,13 @@ from atspi_app import (App, KEY_DOWN, KEY_ESCAPE, KEY_MENU, KEY_TAB, KEY_UP, che
                        wait_for)
 
 
+def in_list(app, name):
+    """The focused object is a row of the list of that name."""
+    row = app.focused()
+    return row is not None and row.getRole() == pyatspi.ROLE_LIST_ITEM and \
+        row.parent.getRole() == pyatspi.ROLE_LIST and row.parent.name == name
+
+
 def walk_slides(launcher, make_deck, home):
     deck = os.path.join(home, "deck.pptx")
     subprocess.check_call([make_deck, deck, "Agenda", "", "Results"])
@@ -28,7 +35,7 @@ def walk_slides(launcher, make_deck, home):
         expected = ["Agenda, 1 of 3", "Slide 2, 2 of 3", "Results, 3 of 3"]
         got = wait_for(lambda: app.focused_name() == expected[0] and expected[0], 10)
         check(got == expected[0], "editor opens on the first slide: %r" % app.focused_name())
-        check(app.focused_role() == pyatspi.ROLE_LIST, "the slides list is heard as a list (role %r)"
+        check(in_list(app, "Slides."), "the slides list is heard as a list (role %r)"
               % (app.focused().getRoleName() if app.focused() else None))
         for i in (1, 2):
             app.key(KEY_DOWN)
@@ -58,7 +65,7 @@ def walk_slides(launcher, make_deck, home):
         name = wait_for(lambda: app.focused_name() if "Title of slide 2" in (app.focused_name() or "") else None, 5)
         check(name is not None and name.endswith(", 1 of 2") and ": Title of slide 2" in name,
               "elements list reads the second slide's first element (got %r)" % app.focused_name())
-        check(app.focused_role() == pyatspi.ROLE_LIST, "the elements list is heard as a list")
+        check(in_list(app, "Elements of slides."), "the elements list is heard as a list")
         # The editor's own keys: Ctrl+S saves, Ctrl+A opens the layout chooser,
         # and both still work after coming back from the chooser.
         app.ctrl("s")
@@ -68,7 +75,7 @@ def walk_slides(launcher, make_deck, home):
                            re.search(r", 1 of \d+$", app.focused_name() or "") and app.focused_name(), 5)
         check(bool(chooser), "Ctrl+A opens the slide-layout chooser on its first layout (got %r)"
               % app.focused_name())
-        check(app.focused_role() == pyatspi.ROLE_LIST, "the layout list is heard as a list")
+        check(in_list(app, "Types of slide."), "the layout list is heard as a list")
         app.press(pyatspi.ROLE_PUSH_BUTTON, "Close.")
         wait_for(lambda: app.find(pyatspi.ROLE_PUSH_BUTTON, "Add Slide."), 5)
         app.save_and_exit(saves="Ctrl+S still saves after the chooser closed")

@@ -226,8 +226,14 @@ public:
     std::vector<Paragraph> paragraphs() const;
     // Paragraph texts joined with "\n"; vertical tabs for line breaks as <a:br/>.
     std::string text() const;
-    // Replaces all paragraphs; "\n" starts a new paragraph, "\v" a line break.
-    // The new runs take the first run's character formatting, not its link.
+    // Gives the frame this text ("\n" between paragraphs, "\v" a line break),
+    // changing only what differs from text(): an unchanged paragraph keeps
+    // its XML, and so do the runs of one only broken in two or joined to the
+    // next; a changed one keeps its properties and whatever of its runs lies
+    // outside the changed span, the new text joining the run beside it (or
+    // taking the look, not the link, of the run it replaces); an added
+    // paragraph is made like the one before it; a paragraph without a line
+    // goes. An empty text leaves one empty paragraph, as clear() does.
     void set_text(const std::string& utf8);
     // Leaves one empty paragraph (keeping the first paragraph's properties).
     void clear();
@@ -449,6 +455,10 @@ public:
     // Writes atomically: a temp file beside the target, checked, then renamed.
     // On failure the target stays as it was.
     void save(const std::string& path);
+    // True once the document has changed since it was opened or last saved
+    // successfully; the empty run properties that get_or_add_rPr adds are no
+    // change. A new document counts as changed until its first save.
+    bool is_modified() const;
 
     Slides slides();
     SlideLayouts slide_layouts();
@@ -466,6 +476,7 @@ public:
 
 private:
     std::unique_ptr<detail::Package> pkg_;
+    bool unsaved_ = false;  // changes whose parts a failed save marked clean
 };
 
 }  // namespace pptx

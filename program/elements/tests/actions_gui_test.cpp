@@ -4,8 +4,11 @@
 #include <wx/mstream.h>
 #include <wx/statbmp.h>
 
+#include <pugixml.hpp>
+
 #include <cmath>
 #include <fstream>
+#include <sstream>
 
 #include "decks.h"
 #include "editor_fixture.h"
@@ -73,6 +76,37 @@ protected:
 
 // ---- deleting ----
 
+TEST_F(Actions, DeleteAsksFirstWithNoAsTheDefault) {
+    decks::blank(deck, 1);
+    decks::add_shape(deck, 1, decks::sp(10, "Keep me"));
+    decks::add_shape(deck, 1, decks::sp(11, ""));
+    open(deck);
+    struct Case {
+        long row;
+        int answer;
+        const char* question;
+        long left;  // elements afterwards
+    } cases[] = {
+        {0, wxID_NO, "Do you want to delete the shape Keep me?", 2},
+        {1, wxID_NO, "Do you want to delete this shape?", 2},
+        {0, wxID_YES, "Do you want to delete the shape Keep me?", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        messages.shown.clear();
+        messages.yes_no = c.answer;
+        focus(0, c.row);
+        pm(element_menu::Action::delete_shape, "Delete Shape.");
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, c.question);
+        EXPECT_EQ(messages.shown[0].caption, "Warning!");
+        EXPECT_EQ(messages.shown[0].style & (wxYES_NO | wxNO_DEFAULT), wxYES_NO | wxNO_DEFAULT);
+        EXPECT_EQ(win->slideinfo->GetItemCount(), c.left);
+        EXPECT_EQ(static_cast<long>(pptx::list_shapes(g.prs->slides()[0]).size()), c.left);
+    }
+    EXPECT_EQ(win->slideinfo->GetItemText(0).BeforeFirst(':'), "");
+}
+
 TEST_F(Actions, DeleteRefillsTheListAndASaveKeepsNoAnimationOfIt) {
     const auto source = support::corpus("poi-EmbeddedAudio.pptx");
     if (source.empty()) GTEST_SKIP() << "no corpus";
@@ -81,15 +115,16 @@ TEST_F(Actions, DeleteRefillsTheListAndASaveKeepsNoAnimationOfIt) {
     g.summary = false;
     open(deck);
     focus_on(0, "sample-3s.mp3");
+    messages.yes_no = wxID_YES;
     pm(element_menu::Action::delete_shape, "Delete Shape.");
     ASSERT_EQ(win->slideinfo->GetItemCount(), 1);
     EXPECT_EQ(win->slideinfo->GetItemText(0), "Kept: ");
     expect_back_in_editor(0);
-    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_EQ(messages.shown.size(), 1u);  // the question only
     wxCommandEvent save;
     win->saveslide(save);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Presentation Saved.");
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text, "Presentation Saved.");
     pptx::Presentation back(deck.string());
     auto shapes = pptx::list_shapes(back.slides()[0]);
     ASSERT_EQ(shapes.size(), 1u);
@@ -103,6 +138,7 @@ TEST_F(Actions, DeleteTakesOneGroupMemberAndTheLastElementLeavesAnEmptyList) {
     decks::add_shape(deck, 1, support::group_xml(20, "Group", {"First", "Second"}));
     open(deck);
     focus_on(0, "First");
+    messages.yes_no = wxID_YES;
     pm(element_menu::Action::delete_shape, "Delete Shape.");
     ASSERT_EQ(win->slideinfo->GetItemCount(), 1);
     EXPECT_EQ(win->slideinfo->GetItemText(0).BeforeFirst(':'), "Second");
@@ -110,6 +146,7 @@ TEST_F(Actions, DeleteTakesOneGroupMemberAndTheLastElementLeavesAnEmptyList) {
     pm(element_menu::Action::delete_shape, "Delete Shape.");
     EXPECT_EQ(win->slideinfo->GetItemCount(), 0);
     EXPECT_EQ(g.prs->slides()[0].shapes().size(), 0u);  // the emptied group went too
+    messages.shown.clear();
     wxContextMenuEvent e(wxEVT_CONTEXT_MENU, win->slideinfo->GetId());
     win->edit_element(e);
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -135,6 +172,23 @@ protected:
                              "\"/><a:chOff x=\"0\" y=\"0\"/><a:chExt cx=\"" + std::to_string(kInch) + "\" cy=\"" +
                              std::to_string(kInch) + "\"/></a:xfrm></p:grpSpPr>" +
                              decks::sp(21, "Member", "", decks::box(kInch / 2, 0, kInch / 2, kInch / 2)) + "</p:grpSp>");
+        // At (7, 4) inches, about 1 inch square: three groups deep, a ninth of
+        // its own size on the slide, at an own place no slide place maps to.
+        auto grp = [](unsigned id, const std::string& xfrm, const std::string& members) {
+            return "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"G" + std::to_string(id) +
+                   "\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr>" + xfrm + "</p:grpSpPr>" + members + "</p:grpSp>";
+        };
+        auto gx = [](std::int64_t x, std::int64_t y, std::int64_t ext, std::int64_t chx, std::int64_t chy, std::int64_t chext) {
+            auto n = [](std::int64_t v) { return std::to_string(v); };
+            return "<a:xfrm><a:off x=\"" + n(x) + "\" y=\"" + n(y) + "\"/><a:ext cx=\"" + n(ext) + "\" cy=\"" + n(ext) +
+                   "\"/><a:chOff x=\"" + n(chx) + "\" y=\"" + n(chy) + "\"/><a:chExt cx=\"" + n(chext) + "\" cy=\"" + n(chext) +
+                   "\"/></a:xfrm>";
+        };
+        decks::add_shape(deck, 1,
+                         grp(30, gx(7 * kInch, 4 * kInch, kInch, 0, 0, 3 * kInch),
+                             grp(31, gx(1001, 999, 3 * kInch, 0, 0, 6 * kInch),
+                                 grp(32, gx(17, 23, 6 * kInch, 5, 7, 9 * kInch),
+                                     decks::sp(33, "Deep", "", decks::box(13, 29, 9 * kInch + 7, 9 * kInch + 13))))));
         decks::add_shape(deck, 2, decks::sp(13, "Unreadable", "",
                                             "<a:xfrm><a:off x=\"left\" y=\"0\"/><a:ext cx=\"1\" cy=\"1\"/></a:xfrm>"));
         open(deck);
@@ -184,6 +238,38 @@ TEST_F(Reposition, OpensWithTheShapesInchesAndItsNamedFields) {
     type({"4", "3.5", "1.5", "2"});
     press(win->panel2, "Save.");
     EXPECT_EQ(geometry("Member"), (std::array<std::int64_t, 4>{4 * kInch, 7 * kInch / 2, 3 * kInch / 2, 2 * kInch}));
+}
+
+TEST_F(Reposition, ATypedPlaceThreeGroupsDeepReadsBackAsTypedAndSavingItAgainMovesNothing) {
+    // The slide as saved, read and written again: the same whether its
+    // part was copied as it was or written anew.
+    auto slide_xml = [&](const char* name) {
+        g.prs->save((dir / name).string());
+        const std::string xml = support::read_member(dir / name, "ppt/slides/slide1.xml");
+        pugi::xml_document doc;
+        doc.load_buffer(xml.data(), xml.size());
+        std::ostringstream out;
+        doc.document_element().print(out, "", pugi::format_raw);
+        return out.str();
+    };
+    const std::string as_opened = slide_xml("opened.pptx");
+    open_on("Deep");
+    const auto shown = fields();
+    press(win->panel2, "Save.");
+    expect_back_in_editor(0);
+    EXPECT_EQ(slide_xml("unchanged.pptx"), as_opened) << "saving the place as it was moved the member";
+
+    open_on("Deep");
+    type({"2", shown[1], shown[2], shown[3]});
+    press(win->panel2, "Save.");
+    EXPECT_TRUE(messages.shown.empty());
+    expect_back_in_editor(0);
+    open_on("Deep");
+    EXPECT_EQ(fields(), (std::vector<std::string>{"2.0", shown[1], shown[2], shown[3]}));
+    const std::string typed = slide_xml("typed.pptx");
+    press(win->panel2, "Save.");
+    EXPECT_EQ(slide_xml("again.pptx"), typed) << "a second save moved the member";
+    EXPECT_EQ(geometry("Deep")[0], 2 * kInch);
 }
 
 TEST_F(Reposition, AShapeThatCannotBeReadOpensNoScreen) {
@@ -364,7 +450,7 @@ TEST_F(TextEditor, SavedLinesComeBackAsParagraphs) {
 
     g.prs->save((dir / "saved.pptx").string());
     for (const auto& c : cases) EXPECT_EQ(text_of(dir / "saved.pptx", c.name), c.read_back) << c.name;
-    // The first run's look stays on the new text; its link does not spread.
+    // Text typed over a linked run takes its look, not its link.
     pptx::Presentation back((dir / "saved.pptx").string());
     auto abc = pptx::list_shapes(back.slides()[0])[0];
     for (auto& para : abc.text_frame().paragraphs())
@@ -388,6 +474,88 @@ TEST_F(TextEditor, SavingUnchangedTextWritesNothing) {
         EXPECT_EQ(support::read_member(dir / "after.pptx", "ppt/slides/slide1.xml"),
                   support::read_member(dir / "before.pptx", "ppt/slides/slide1.xml"));
     }
+}
+
+// Real decks edited through the screen: the edited line keeps its
+// paragraph's properties and its runs' looks, every other paragraph its XML,
+// the shape its links.
+class TextEdits : public Actions {
+protected:
+    // The XML of each paragraph of shape `name` in slide part `member` of a deck.
+    static std::vector<std::string> paragraphs(const fs::path& file, const std::string& member, const std::string& name) {
+        pugi::xml_document doc;
+        const std::string xml = support::read_member(file, member);
+        EXPECT_TRUE(doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata));
+        std::vector<std::string> out;
+        auto shape = doc.find_node([&](pugi::xml_node n) {
+            return std::string_view(n.name()) == "p:cNvPr" && n.attribute("name").value() == name;
+        });
+        for (auto p : shape.parent().parent().child("p:txBody").children("a:p")) {
+            std::ostringstream o;
+            p.print(o, "", pugi::format_raw);
+            out.push_back(o.str());
+        }
+        return out;
+    }
+    static std::string ppr(const std::string& paragraph) {
+        const auto at = paragraph.find("<a:pPr");
+        if (at == std::string::npos) return {};
+        const auto end = paragraph.find("</a:pPr>", at);
+        return paragraph.substr(at, end == std::string::npos ? paragraph.find("/>", at) + 2 - at : end + 8 - at);
+    }
+    static std::vector<std::string> links(const fs::path& file, long slide, const std::string& name) {
+        pptx::Presentation p(file.string());
+        std::vector<std::string> out;
+        for (auto& s : pptx::list_shapes(p.slides()[static_cast<std::size_t>(slide)]))
+            if (s.name() == name)
+                for (auto& para : s.text_frame().paragraphs())
+                    for (auto& r : para.runs())
+                        if (auto a = r.hyperlink().address()) out.push_back(r.text() + " -> " + *a);
+        return out;
+    }
+    // Line `line` of "Rectangle 3" on slide `slide` of a corpus deck, edited in
+    // the field from `from` to `to` and saved.
+    void edit_line(const char* deck, long slide, const std::string& member, std::size_t line, const std::string& from,
+                   const std::string& to) {
+        const auto source = support::corpus(deck);
+        if (source.empty()) GTEST_SKIP() << "no corpus";
+        const std::string name = "Rectangle 3";
+        open(source);
+        focus_on(slide, name);
+        win->edit_text();
+        ASSERT_NE(win->t1, nullptr);
+        std::string text = win->t1->GetValue().utf8_string();
+        std::size_t start = 0;
+        for (std::size_t k = 0; k < line; ++k) start = text.find('\n', start) + 1;
+        const auto at = text.find(from, start);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, from.size(), to);
+        win->t1->ChangeValue(wxString::FromUTF8(text));
+        press(win->panel2, "Save.");
+        expect_back_in_editor(0);
+        g.prs->save((dir / "saved.pptx").string());
+
+        const auto before = paragraphs(source, member, name), after = paragraphs(dir / "saved.pptx", member, name);
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            if (i == line) {
+                EXPECT_EQ(ppr(after[i]), ppr(before[i]));
+                EXPECT_NE(after[i].find(to), std::string::npos) << after[i];
+            } else {
+                EXPECT_EQ(after[i], before[i]) << "paragraph " << i;
+            }
+        }
+        EXPECT_EQ(links(dir / "saved.pptx", slide, name), links(source, slide, name));
+    }
+};
+
+TEST_F(TextEdits, AWordAppendedToAListOfThreeLevelsLeavesTheRestAsItWas) {
+    edit_line("poi-2411-Performance_Up.pptx", 32, "ppt/slides/slide33.xml", 8, "my.cnf", "my.cnf now");
+}
+
+TEST_F(TextEdits, ACharacterPutIntoATextBoxWithLinksKeepsThemAll) {
+    // Three linked runs, line breaks and scripts beyond the first plane.
+    edit_line("poi-with_japanese.pptx", 0, "ppt/slides/slide1.xml", 1, "Footnote", "Footnotes");
 }
 
 // ---- image viewer ----

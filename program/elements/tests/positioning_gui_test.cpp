@@ -1,6 +1,6 @@
 // "Audio Positioning." from the editor: the worker plays the slide as it was
-// when asked, whatever the user does to the document meanwhile, and two
-// requests run side by side.
+// when asked, whatever the user does to the document meanwhile, and a new
+// request stops the sequence that runs before its own begins.
 #include "editor_fixture.h"
 
 namespace {
@@ -10,7 +10,7 @@ constexpr std::int64_t IN = 914400;
 
 class PositioningRequest : public fixture::Editor {};
 
-TEST_F(PositioningRequest, PlaysTheSlideAsItWasWhenAskedAndRequestsOverlap) {
+TEST_F(PositioningRequest, PlaysTheSlideAsItWasWhenAskedAndANewRequestStopsTheOneBefore) {
     {
         pptx::Presentation prs;
         auto s = prs.slides().add_slide(support::blank_layout(prs));
@@ -31,31 +31,28 @@ TEST_F(PositioningRequest, PlaysTheSlideAsItWasWhenAskedAndRequestsOverlap) {
     auto shapes = pptx::list_shapes(slide);
     shapes[0].set_name("Renamed");
     shapes[1].delete_shape();
-    guitest::pump(1000);
-    win->start_positioning(slide);  // sees only "Renamed" now
     // The GUI thread never waits for a worker.
-    EXPECT_LT(support::now() - start, 2.5);
+    EXPECT_LT(support::now() - start, 0.5);
 
-    auto done = [](const std::vector<std::string>& l) {
-        int n = 0;
-        for (auto& s : l) n += s == "Finished.";
-        return n == 2;
-    };
     std::vector<std::string> lines;
-    EXPECT_TRUE(guitest::pump_until(
-        [&] {
-            lines = support::spoken();
-            return done(lines);
-        },
-        20000));
-    // The first alone takes about 0.5 + 5 + 2 x 2.4 s and the second,
-    // started a second later, 0.5 + 5 + 2.4 s: run one after the other they
-    // would need about 19 s.
-    EXPECT_LT(support::now() - start, 15.0);
-    std::vector<std::string> names;
-    for (auto& l : lines)
-        if (l == "North" || l == "South" || l == "Renamed") names.push_back(l);
-    EXPECT_EQ(names, (std::vector<std::string>{"North", "Renamed", "South"}));
+    auto heard = [&](const std::string& text) {
+        return guitest::pump_until(
+            [&] {
+                lines = support::spoken();
+                return !lines.empty() && lines.back() == text;
+            },
+            15000);
+    };
+    // The first sequence plays the slide as it was: its first shape by its old name.
+    ASSERT_TRUE(heard("North")) << ::testing::PrintToString(lines);
+    win->start_positioning(slide);  // sees only "Renamed" now, and stops the first
+    ASSERT_TRUE(heard("Finished.")) << ::testing::PrintToString(lines);
+    guitest::pump(3000);  // nothing of the first comes after
+    lines = support::spoken();
+    const std::string intro =
+        "You will now hear sounds representing positioning of the shapes on this slide. The heigher "
+        "the pitch, the closer they are to the top of the screen.";
+    EXPECT_EQ(lines, (std::vector<std::string>{intro, "North", intro, "Renamed", "Finished."}));
 }
 
 }  // namespace

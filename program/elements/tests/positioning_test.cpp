@@ -3,8 +3,11 @@
 // keeps the timeline and the values handed to each stream.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "appstate.h"
 #include "elements/positioning.h"
@@ -267,6 +270,46 @@ TEST_F(Positioning, TonesComeOutOnTheShapesSide) {
     EXPECT_GT(right_r, 1000.0) << "no sound for the right shape";
     EXPECT_GT(left_l, 4 * left_r);
     EXPECT_GT(right_r, 4 * right_l);
+}
+
+// A stop asked for from another thread ends the worker at its next step,
+// wherever it is: in the long wait, before a tone, or during one.
+TEST_F(Positioning, AStopEndsTheWorkerAtItsNextStep) {
+    auto shapes = deck_snapshot(dir, {{"First", 0, 0, IN, IN}, {"Second", IN, IN, IN, IN}});
+    struct Case {
+        const char* while_;
+        std::function<bool(Timeline&)> reached;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"waiting before the first name", [](Timeline& l) { return l.of("say").size() == 1; }, {kIntro}},
+        {"waiting after the first name", [](Timeline& l) { return l.of("say").size() == 2; }, {kIntro, "First"}},
+        {"the first tone plays", [](Timeline& l) { return l.of("play").size() == 2; }, {kIntro, "First"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.while_);
+        Timeline events;
+        auto env = recorded_env(events);
+        bool stopped = false;
+        double ended = 0;
+        std::thread worker([&] {
+            try {
+                positioning::playstuff(shapes, env);
+            } catch (const positioning::Stopped&) {
+                stopped = true;
+            }
+            ended = support::now();
+        });
+        while (!c.reached(events)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const double asked = support::now();
+        env.stop->request();
+        worker.join();
+        EXPECT_TRUE(stopped);
+        // At most the rest of a tone (0.4 s) lies between the request and the
+        // end; the next step alone would take 1.5 s.
+        EXPECT_LT(ended - asked, 1.0);
+        EXPECT_EQ(said(events), c.said);
+        for (auto& e : events.of("open")) EXPECT_LT(e.t, asked) << "a tone opened after the stop";
+    }
 }
 
 // Where a failure ends the worker: what was said stays, nothing further

@@ -64,20 +64,25 @@ def portable_run(host, home):
             cb = box[0]
             check(cb.name == "Show only summaries, not full text for shapes.", "check box name: %r" % cb.name)
             check(cb.getState().contains(pyatspi.STATE_CHECKED), "summary read from the file shows checked")
-        lst = wait_for(lambda: [n for n in walk(app.app) if n.description == "Default volume." and showing(n)], 10)
-        check(bool(lst), "the volume list keeps its name as description")
+        lst = wait_for(lambda: [n for n in walk(app.app) if n.name == "Default volume." and showing(n)], 10)
+        check(bool(lst), "the volume list is named \"Default volume.\"")
         if lst:
             lst = lst[0]
             print("volume list:", lst.getRoleName(), repr(lst.name), flush=True)
-            check(lst.name == "30, 3 of 10", "volume list announces its row: %r" % lst.name)
             check(lst.getRole() == pyatspi.ROLE_LIST, "the volume list is heard as a list: %r" % lst.getRoleName())
             check(lst.getState().contains(pyatspi.STATE_FOCUSABLE), "volume list can take the focus")
+            rows = [lst.getChildAtIndex(i) for i in range(lst.childCount)]
+            check([r.name for r in rows] == ["%d, %d of 10" % (10 * (i + 1), i + 1) for i in range(10)],
+                  "its rows are its items, each with its place: %r" % [r.name for r in rows])
+            check(all(r.getRole() == pyatspi.ROLE_LIST_ITEM for r in rows), "each row is a list item")
+            selected = [r.name for r in rows if r.getState().contains(pyatspi.STATE_SELECTED)]
+            check(selected == ["30, 3 of 10"], "the current volume's row is selected: %r" % selected)
             # Move the row with the keyboard, the focus in the list.
             lst.queryComponent().grabFocus()
             time.sleep(0.3)
             app.key(KEY_DOWN)
-            moved = wait_for(lambda: lst.name == "40, 4 of 10", 5)
-            check(moved, "after Down the list announces the next row: %r" % lst.name)
+            moved = wait_for(lambda: app.focused_name() == "40, 4 of 10", 5)
+            check(moved, "after Down the focused row is the next one: %r" % app.focused_name())
         save = [b for b in controls(app.app, pyatspi.ROLE_PUSH_BUTTON) if b.name == "Save."]
         check(len(save) == 1, "one Save. button")
         if failures:

@@ -498,62 +498,231 @@ TEST(Application, FailingHandlerEndsQuietly) {
 
 }  // namespace
 
-// ---- accessible names of generic lists ----
+// ---- what a screen reader reads of generic lists and grids ----
 
 namespace {
 
-AtkObject* list_focus_accessible(wxListCtrl* list) {
+wxWindow* list_main_window(wxListCtrl* list) {
     for (wxWindow* c : list->GetChildren())
-        if (std::string_view(typeid(*c).name()).ends_with("wxListMainWindow"))
-            return gtk_widget_get_accessible(c->m_wxwindow);
+        if (std::string_view(typeid(*c).name()).ends_with("wxListMainWindow")) return c;
     return nullptr;
+}
+
+AtkObject* list_accessible(wxListCtrl* list) {
+    wxWindow* main = list_main_window(list);
+    return main ? gtk_widget_get_accessible(main->m_wxwindow) : nullptr;
 }
 
 std::string str(const char* s) { return s ? s : ""; }
 
-}  // namespace
-
-TEST(ListAnnouncement, FollowsFocusedRowAndKeepsOwnName) {
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "lists");
-    auto* list = new wxListCtrl(frame, wxID_ANY, wxDefaultPosition, wxSize(300, 200), wxLC_REPORT);
-    list->InsertColumn(0, "Slides.");
-    list->InsertColumn(1, "Notes.");
-    for (const char* t : {"Title", "Agenda", "End"}) list->InsertItem(list->GetItemCount(), t);
-    list->SetItem(1, 1, "two items");
-    a11y::set_name(list, "Slides list.");
-    a11y::track_rows(list);
-    AtkObject* acc = list_focus_accessible(list);
-    ASSERT_NE(acc, nullptr);
-    EXPECT_EQ(str(atk_object_get_description(acc)), "Slides list.");
-    EXPECT_EQ(str(atk_object_get_name(acc)), "Slides list.");  // no current row yet
-    EXPECT_EQ(atk_object_get_role(acc), ATK_ROLE_LIST);
-
-    list->SetItemState(1, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
-    list->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    guitest::pump(30);
-    EXPECT_EQ(str(atk_object_get_name(acc)), "Agenda, two items, 2 of 3");
-
-    list->SetItemState(2, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
-    list->SetItemState(2, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    guitest::pump(30);
-    EXPECT_EQ(str(atk_object_get_name(acc)), "End, 3 of 3");
-
-    list->DeleteAllItems();
-    guitest::pump(30);
-    EXPECT_EQ(str(atk_object_get_name(acc)), "Slides list.");
-    frame->Destroy();
-    guitest::pump(10);
+bool has_state(AtkObject* obj, AtkStateType state) {
+    AtkStateSet* set = atk_object_ref_state_set(obj);
+    const bool has = atk_state_set_contains_state(set, state);
+    g_object_unref(set);
+    return has;
 }
 
-// A grid is read from its cell window, which takes the keyboard focus.
-TEST(ListAnnouncement, GridTakesTheTableRole) {
+std::vector<std::string> row_names(AtkObject* list) {
+    std::vector<std::string> names;
+    for (int i = 0; i < atk_object_get_n_accessible_children(list); ++i) {
+        AtkObject* row = atk_object_ref_accessible_child(list, i);
+        names.push_back(str(atk_object_get_name(row)));
+        g_object_unref(row);
+    }
+    return names;
+}
+
+// What a list tells a screen reader: each row made the active descendant,
+// and every change of a property of the list itself.
+struct Told {
+    std::vector<std::string> rows;
+    int properties = 0;
+    AtkObject* acc;
+    gulong ids[2];
+    explicit Told(AtkObject* a) : acc(a) {
+        ids[0] = g_signal_connect(acc, "active-descendant-changed",
+                                  G_CALLBACK(+[](AtkObject*, gpointer row, gpointer self) {
+                                      static_cast<Told*>(self)->rows.push_back(
+                                          str(atk_object_get_name(ATK_OBJECT(row))));
+                                  }),
+                                  this);
+        ids[1] = g_signal_connect(acc, "property-change",
+                                  G_CALLBACK(+[](AtkObject*, gpointer, gpointer self) {
+                                      ++static_cast<Told*>(self)->properties;
+                                  }),
+                                  this);
+    }
+    ~Told() {
+        for (gulong id : ids) g_signal_handler_disconnect(acc, id);
+    }
+};
+
+struct ListFrame {
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "lists");
+    wxListCtrl* list = new wxListCtrl(frame, wxID_ANY, wxDefaultPosition, wxSize(300, 200), wxLC_REPORT);
+    ListFrame() {
+        auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+        sizer->Add(list, 1);
+        frame->SetSizer(sizer);
+        list->InsertColumn(0, "Slides.");
+        list->InsertColumn(1, "Notes.");
+        for (const char* t : {"Title", "Agenda", "End"}) list->InsertItem(list->GetItemCount(), t);
+        list->SetItem(1, 1, "two items");
+        a11y::set_name(list, "Slides list.");
+        a11y::list_rows(list);
+    }
+    ~ListFrame() {
+        frame->Destroy();
+        guitest::pump(10);
+    }
+};
+
+}  // namespace
+
+TEST(ListRows, RowsAreItemsNamedByTextAndPlaceAndSelectedAsInTheList) {
+    ListFrame f;
+    AtkObject* acc = list_accessible(f.list);
+    ASSERT_NE(acc, nullptr);
+    EXPECT_EQ(str(atk_object_get_name(acc)), "Slides list.");
+    EXPECT_EQ(str(atk_object_get_description(acc)), "");
+    EXPECT_EQ(atk_object_get_role(acc), ATK_ROLE_LIST);
+    EXPECT_TRUE(has_state(acc, ATK_STATE_MANAGES_DESCENDANTS));
+    EXPECT_EQ(row_names(acc), (std::vector<std::string>{"Title, 1 of 3", "Agenda, two items, 2 of 3", "End, 3 of 3"}));
+    for (int i = 0; i < 3; ++i) {
+        AtkObject* row = atk_object_ref_accessible_child(acc, i);
+        EXPECT_EQ(atk_object_get_role(row), ATK_ROLE_LIST_ITEM);
+        EXPECT_EQ(atk_object_get_index_in_parent(row), i);
+        EXPECT_EQ(atk_object_get_parent(row), acc);
+        EXPECT_TRUE(has_state(row, ATK_STATE_SELECTABLE));
+        EXPECT_FALSE(has_state(row, ATK_STATE_SELECTED));
+        g_object_unref(row);
+    }
+
+    // The list's selection is the selection a screen reader reads and sets.
+    f.list->SetItemState(1, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED,
+                         wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
+    guitest::pump(30);
+    AtkSelection* sel = ATK_SELECTION(acc);
+    ASSERT_EQ(atk_selection_get_selection_count(sel), 1);
+    AtkObject* selected = atk_selection_ref_selection(sel, 0);
+    EXPECT_EQ(str(atk_object_get_name(selected)), "Agenda, two items, 2 of 3");
+    EXPECT_TRUE(has_state(selected, ATK_STATE_SELECTED));
+    EXPECT_TRUE(atk_selection_is_child_selected(sel, 1));
+    EXPECT_FALSE(atk_selection_is_child_selected(sel, 0));
+    EXPECT_TRUE(atk_selection_add_selection(sel, 2));
+    guitest::pump(30);
+    EXPECT_EQ(f.list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), 2);
+    EXPECT_TRUE(f.list->GetItemState(2, wxLIST_STATE_SELECTED));
+
+    // Rows that change go away with their objects: the screen reader finds
+    // the old ones defunct and reads the new ones under their new names.
+    f.list->DeleteAllItems();
+    guitest::pump(30);
+    EXPECT_EQ(atk_object_get_n_accessible_children(acc), 0);
+    EXPECT_TRUE(has_state(selected, ATK_STATE_DEFUNCT));
+    g_object_unref(selected);
+    f.list->InsertItem(0, "New");
+    guitest::pump(30);
+    EXPECT_EQ(row_names(acc), std::vector<std::string>{"New, 1 of 1"});
+    f.list->SetItemText(0, "Renamed");
+    EXPECT_EQ(row_names(acc), std::vector<std::string>{"Renamed, 1 of 1"});
+    f.list->SetItemText(0, "");
+    EXPECT_EQ(row_names(acc), std::vector<std::string>{"blank, 1 of 1"});
+}
+
+TEST(ListRows, EachMoveTellsTheNewRowOnceAndNothingElse) {
+    ListFrame f;
+    auto* other = new wxButton(f.frame, wxID_ANY, "Other.");
+    f.frame->GetSizer()->Add(other);
+    f.list->SetItemState(0, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED,
+                         wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
+    f.frame->Fit();
+    f.frame->Centre();
+    f.frame->Show();
+    wxUIActionSimulator sim;
+    // Without a window manager the window under the pointer has the keyboard.
+    guitest::pump(50);
+    sim.MouseMove(f.frame->GetScreenRect().GetPosition() + wxPoint(10, 10));
+    ASSERT_TRUE(guitest::pump_until([&] { return f.frame->IsActive(); }));
+    AtkObject* acc = list_accessible(f.list);
+    GtkWidget* rows_widget = list_main_window(f.list)->m_wxwindow;
+    f.list->SetFocus();
+    ASSERT_TRUE(guitest::pump_until([&] { return gtk_widget_has_focus(rows_widget); }));
+    guitest::pump(100);
+
+    Told told(acc);
+    struct {
+        int key;
+        const char* row;
+    } moves[] = {{WXK_DOWN, "Agenda, two items, 2 of 3"}, {WXK_END, "End, 3 of 3"},
+                 {WXK_HOME, "Title, 1 of 3"}, {WXK_DOWN, "Agenda, two items, 2 of 3"},
+                 {WXK_UP, "Title, 1 of 3"}};
+    std::vector<std::string> expected;
+    for (auto& m : moves) {
+        SCOPED_TRACE(m.row);
+        expected.push_back(m.row);
+        sim.Char(m.key);
+        EXPECT_TRUE(guitest::pump_until([&] { return told.rows.size() >= expected.size(); }));
+        guitest::pump(150);  // a second telling would have come by now
+        EXPECT_EQ(told.rows, expected);
+        const long current = f.list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+        for (int i = 0; i < 3; ++i) {
+            AtkObject* row = atk_object_ref_accessible_child(acc, i);
+            EXPECT_EQ(has_state(row, ATK_STATE_FOCUSED), i == current) << "row " << i;
+            EXPECT_EQ(has_state(row, ATK_STATE_SELECTED), i == current) << "row " << i;
+            g_object_unref(row);
+        }
+    }
+    // At an end a key that moves nothing tells nothing, nor does the
+    // current row selected anew; a new text of it is told once.
+    sim.Char(WXK_UP);
+    f.list->SetItemState(0, 0, wxLIST_STATE_SELECTED);
+    f.list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    guitest::pump(200);
+    EXPECT_EQ(told.rows, expected);
+    f.list->SetItemText(0, "Cover");
+    f.list->SetItemState(0, 0, wxLIST_STATE_SELECTED);
+    f.list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    guitest::pump(200);
+    expected.push_back("Cover, 1 of 3");
+    EXPECT_EQ(told.rows, expected);
+    // Nothing of the list itself was set again on the way.
+    EXPECT_EQ(told.properties, 0);
+
+    // Changes while another control has the focus are told only once the
+    // list has it back, as its focus event.
+    other->SetFocus();
+    ASSERT_TRUE(guitest::pump_until([&] { return !gtk_widget_has_focus(rows_widget); }));
+    guitest::pump(50);
+    const std::size_t before = told.rows.size();
+    f.list->SetItemState(2, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED,
+                         wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
+    guitest::pump(100);
+    EXPECT_EQ(told.rows.size(), before);
+    f.list->SetFocus();
+    EXPECT_TRUE(guitest::pump_until([&] { return told.rows.size() > before; }));
+    guitest::pump(150);
+    EXPECT_EQ(told.rows, [&] {
+        auto e = expected;
+        e.push_back("End, 3 of 3");
+        return e;
+    }());
+}
+
+// A grid is read from its cell window, which takes the keyboard focus; the
+// grid's own window does not take it.
+TEST(ListRows, GridIsATableNamedOnItsCellWindow) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "grid");
     auto* grid = new wxGrid(frame, wxID_ANY);
     grid->CreateGrid(2, 2);
-    a11y::set_role(grid, a11y::Role::table);
+    a11y::table(grid, "Table.");
     frame->Show();
     guitest::pump(30);
-    EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(grid->GetGridWindow()->m_wxwindow)), ATK_ROLE_TABLE);
+    AtkObject* cells = gtk_widget_get_accessible(grid->GetGridWindow()->m_wxwindow);
+    EXPECT_EQ(atk_object_get_role(cells), ATK_ROLE_TABLE);
+    EXPECT_EQ(str(atk_object_get_name(cells)), "Table.");
+    EXPECT_EQ(grid->GetName(), "Table.");
+    EXPECT_FALSE(gtk_widget_get_can_focus(grid->m_wxwindow));
     frame->Destroy();
     guitest::pump(10);
 }

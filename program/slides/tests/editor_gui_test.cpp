@@ -902,16 +902,55 @@ TEST_F(Files, NonAsciiPathOpensAndSavesToTheSameFile) {
     EXPECT_EQ(names, std::vector<std::string>{"Pr\xc3\xa4sentation \xe6\x97\xa5.pptx"});
 }
 
-TEST_F(Files, CloseKeepsDocumentAndAsksNothing) {
+TEST_F(Files, CloseAsksAboutChangesNotYetSavedAndEachAnswerDoesWhatItSays) {
     const std::string path = make_deck({"A"});
-    open(path);
-    g.prs->slides()[0].set_name("Unsaved");
-    auto* doc = g.prs.get();
-    press(button(win->panel, "Close."));
-    EXPECT_NE(button(win->panel, "New Presentation."), nullptr);
-    EXPECT_EQ(g.prs.get(), doc);
-    EXPECT_EQ(g.path, path);
-    EXPECT_EQ(win->slides, nullptr);
-    open(path);
-    EXPECT_EQ(rows(win->slides), std::vector<std::string>{"A"});
+    const std::string saved = slurp(path);
+    // Why a save to a folder that is gone fails, in the document layer's words.
+    const std::string gone = (dir / "gone" / "deck.pptx").string();
+    std::string why;
+    try {
+        pptx::Presentation(path).save(gone);
+    } catch (const pptx::Error& e) {
+        why = e.what();
+    }
+    ASSERT_FALSE(why.empty());
+    struct Case {
+        const char* what;
+        bool change;
+        int answer;      // 0: no question
+        bool bad_path;   // the save cannot write
+        bool stays;      // the editor stays open
+        const char* name_on_disk;
+    } cases[] = {
+        {"unchanged, the elements listed", false, 0, false, false, "A"},
+        {"Cancel", true, wxID_CANCEL, false, true, "A"},
+        {"No", true, wxID_NO, false, false, "A"},
+        {"Yes, the save fails", true, wxID_YES, true, true, "A"},
+        {"Yes", true, wxID_YES, false, false, "Changed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(path, std::ios::binary) << saved;
+        open(path);
+        ASSERT_NE(win->slides, nullptr);
+        if (c.change) g.prs->slides()[0].set_name("Changed");
+        if (c.bad_path) g.path = gone;
+        {
+            Dialogs d;
+            if (c.answer) d.save_question(c.answer);
+            if (c.bad_path) d.box("Presentation Not Saved. " + why, "Uh Oh!");
+            press(button(win->panel, "Close."));
+        }
+        EXPECT_EQ(win->slides != nullptr, c.stays);
+        EXPECT_EQ(button(win->panel, "New Presentation.") != nullptr, !c.stays);
+        EXPECT_EQ(pptx::Presentation(path).slides()[0].name(), c.name_on_disk);
+        if (c.stays) {
+            // Still there to save: a second Close. asks again, and No leaves.
+            Dialogs d;
+            d.save_question(wxID_NO);
+            press(button(win->panel, "Close."));
+            EXPECT_EQ(win->slides, nullptr);
+        }
+        g.path = path;
+    }
 }

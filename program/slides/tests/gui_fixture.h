@@ -130,6 +130,11 @@ public:
     Dialogs& question(std::string text, std::string caption, int answer) {
         return add(std::make_unique<ExpectBox>(std::move(text), std::move(caption), answer, wxYES_NO));
     }
+    // What leaving a document with changes not yet saved asks.
+    Dialogs& save_question(int answer) {
+        return add(std::make_unique<ExpectBox>("Do you want to save your changes?", "Warning!", answer,
+                                               wxYES_NO | wxCANCEL));
+    }
     Dialogs& prompt(std::string title, std::string answer, int button = wxID_OK,
                     std::optional<std::string> prefilled = std::nullopt) {
         return add(std::make_unique<ExpectPrompt>(std::move(title), std::move(answer), button,

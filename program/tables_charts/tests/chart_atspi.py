@@ -3,10 +3,12 @@
 on the real program: "Add chart." from the slide menu, "Bar Chart.", a title,
 "Continue.", a series and two labels with values entered through the
 prompts, "Save.", Ctrl+S. The saved deck must hold exactly that chart, and
-LibreOffice must open it.
+LibreOffice must open it. After every rebuild of the chart information screen
+(a label or a series added or deleted) a screen reader is told of the focus
+on the information list's first row.
 
 Usage: chart_atspi.py LAUNCHER MAKE_DECK   (inside a session with the
-accessibility bus, on its own display).
+accessibility bus and a window manager, on its own display).
 """
 import os
 import subprocess
@@ -15,8 +17,10 @@ import zipfile
 import xml.etree.ElementTree as ET
 
 import pyatspi
-from atspi_app import (App, KEY_DOWN, KEY_MENU, KEY_RETURN, KEY_SPACE, check, check_opens_on_first_entry, run_steps,
+from atspi_app import (App, Atspi, KEY_DOWN, KEY_MENU, KEY_RETURN, check, check_opens_on_first_entry, run_steps,
                        wait_for, walk)
+
+from gi.repository import GLib  # noqa: E402
 
 C = "{http://schemas.openxmlformats.org/drawingml/2006/chart}"
 A = "{http://schemas.openxmlformats.org/drawingml/2006/main}"
@@ -30,15 +34,20 @@ def showing(acc):
 
 
 def list_named(app, name):
-    """The focusable window of a list, which keeps the list's name as its
-    description (its name follows the current row)."""
+    """The list of that name; its rows are its children."""
     for a in walk(app.app):
         try:
-            if a.description == name and showing(a) and a.getState().contains(pyatspi.STATE_FOCUSABLE):
+            if a.getRole() == pyatspi.ROLE_LIST and a.name == name and showing(a) and \
+                    a.getState().contains(pyatspi.STATE_FOCUSABLE):
                 return a
         except Exception:
             pass
     return None
+
+
+def first_row(app, name):
+    lst = list_named(app, name)
+    return lst.getChildAtIndex(0).name if lst is not None and lst.childCount else None
 
 
 def focus_list(app, name):
@@ -49,19 +58,6 @@ def focus_list(app, name):
     lst.queryComponent().grabFocus()
     wait_for(lambda: lst.getState().contains(pyatspi.STATE_FOCUSED), 5)
     return lst
-
-
-def press_by_key(app, name):
-    """Presses a button from the keyboard. A button whose handler shows a
-    dialog is not pressed through its accessible action: the program could
-    not answer the bus until the dialog closed."""
-    button = app.wait_find(pyatspi.ROLE_PUSH_BUTTON, name)
-    if button is None:
-        raise RuntimeError("no button %r" % name)
-    app.point_at_window()
-    button.queryComponent().grabFocus()
-    wait_for(lambda: button.getState().contains(pyatspi.STATE_FOCUSED), 5)
-    app.key(KEY_SPACE)
 
 
 def answer_prompt(app, title, text):
@@ -96,6 +92,40 @@ def focused_is(app, name, timeout=8):
     return wait_for(lambda: app.focused_name() == name, timeout)
 
 
+class FocusEvents:
+    """The focus events a screen reader is sent, by the name of the object
+    focused, from the last `mark` on. A focus the toolkit moves without an
+    event stays unheard, however an AT-SPI dump shows it."""
+
+    def __init__(self):
+        self.names = []
+        self.listener = Atspi.EventListener.new(self._on_event)
+        self.listener.register("object:state-changed:focused")
+
+    def _on_event(self, event):
+        if event.detail1 != 1:
+            return
+        try:
+            self.names.append(event.source.get_name())
+        except Exception:
+            self.names.append(None)  # gone by now
+
+    def mark(self):
+        self._pump()
+        del self.names[:]
+
+    def _pump(self):
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+
+    def heard(self, prefix, timeout=8):
+        def got():
+            self._pump()
+            return any(n and n.startswith(prefix) for n in self.names)
+        return wait_for(got, timeout)
+
+
 def build_chart(launcher, make_deck, home):
     deck = os.path.join(home, "chart.pptx")
     subprocess.check_call([make_deck, deck, "Numbers"])
@@ -112,19 +142,57 @@ def build_chart(launcher, make_deck, home):
         check(bool(focused_is(app, "Chart Title: Sales, 1 of 5")),
               "the chart information screen reads its title row (%r)" % app.focused_name())
 
-        press_by_key(app, "Add Series.")
+        events = FocusEvents()
+
+        def after_rebuild(what, series):
+            # The rebuilt screen puts the focus on the information list's
+            # first row, and the screen reader is told so.
+            check(bool(events.heard("Chart Title: Sales")),
+                  "after %s a focus event names the information list's first row (events for %r)"
+                  % (what, events.names))
+            check(wait_for(lambda: list_named(app, series) is not None, 5), "the list of %s is there" % series)
+
+        events.mark()
+        app.press_by_key("Add Series.")
         answer_prompt(app, "Enter the name of a new series or leave blank to cancel.", "Revenue")
         check(wait_for(lambda: list_named(app, "Revenue"), 8) is not None, "a list named after the series")
+        after_rebuild("Add Series.", "Revenue")
 
-        for label in ("Jan", "Feb"):
+        for label in ("Jan", "Feb", "Mar"):
             focus_list(app, "X Axis Labels.")
+            events.mark()
             app.key(KEY_MENU)
             check_opens_on_first_entry(app, "the labels menu")
             choose_menu_item(app, "Add Label.")
             answer_prompt(app, "Please enter the new label or leave blank to go back.", label)
-        check(bool(wait_for(lambda: list_named(app, "Revenue") is not None and
-                            list_named(app, "Revenue").name == "Jan: 0, 1 of 2", 8)),
-              "the series list reads its first row")
+            after_rebuild("Add Label. (%s)" % label, "Revenue")
+
+        # The third label goes again: Down to it, then "Delete Label.".
+        focus_list(app, "X Axis Labels.")
+        for _ in range(2):
+            name = app.focused_name()
+            app.key(KEY_DOWN)
+            wait_for(lambda: app.focused_name() != name, 5)
+        check(bool(focused_is(app, "Mar, 3 of 3")), "the labels list reaches Mar (%r)" % app.focused_name())
+        events.mark()
+        app.key(KEY_MENU)
+        choose_menu_item(app, "Delete Label.")
+        after_rebuild("Delete Label.", "Revenue")
+        check(wait_for(lambda: first_row(app, "X Axis Labels.") == "Jan, 1 of 2", 5), "Mar is gone")
+
+        # A second series, deleted from its own menu.
+        events.mark()
+        app.press_by_key("Add Series.")
+        answer_prompt(app, "Enter the name of a new series or leave blank to cancel.", "Spare")
+        after_rebuild("Add Series. (Spare)", "Spare")
+        focus_list(app, "Spare")
+        events.mark()
+        app.key(KEY_MENU)
+        choose_menu_item(app, "Delete Series.")
+        after_rebuild("Delete Series.", "Revenue")
+        check(wait_for(lambda: list_named(app, "Spare") is None, 5), "the deleted series' list is gone")
+        check(bool(wait_for(lambda: first_row(app, "Revenue") == "Jan: 0, 1 of 2", 8)),
+              "the series list's first row is Jan's (%r)" % first_row(app, "Revenue"))
 
         focus_list(app, "Revenue")
         check(bool(focused_is(app, "Jan: 0, 1 of 2")), "focused series row (%r)" % app.focused_name())

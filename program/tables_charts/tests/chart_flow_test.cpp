@@ -74,11 +74,12 @@ TEST_F(ChartFlow, NewChartOfEachKindIsBuiltSavedAndReadBack) {
         const char* height;
         double inches_wide, inches_high;
         const char* office_class;
+        bool past_the_slide;  // of 13.33 by 7.5 inches, from (1, 1)
     };
     const Kind kinds[] = {
-        {0, pptx::XL_CHART_TYPE::BAR_CLUSTERED, "10", "10", 10, 10, "chart:bar"},
-        {1, pptx::XL_CHART_TYPE::LINE, " 8 ", "6", 8, 6, "chart:line"},
-        {2, pptx::XL_CHART_TYPE::XY_SCATTER, "12", "abc", 10, 10, "chart:scatter"},
+        {0, pptx::XL_CHART_TYPE::BAR_CLUSTERED, "10", "10", 10, 10, "chart:bar", true},
+        {1, pptx::XL_CHART_TYPE::LINE, " 8 ", "6", 8, 6, "chart:line", false},
+        {2, pptx::XL_CHART_TYPE::XY_SCATTER, "12", "abc", 10, 10, "chart:scatter", true},
     };
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.office_class);
@@ -93,7 +94,12 @@ TEST_F(ChartFlow, NewChartOfEachKindIsBuiltSavedAndReadBack) {
         enter_value(0, 0, "Please enter the value of Jan in series Revenue.", "5");
         enter_value(0, 1, "Please enter the value of Feb in series Revenue.", "2.5");
         EXPECT_EQ(series_rows(0), (Rows{"Jan: 5.0", "Feb: 2.5"}));
-        vptest::press(vptest::button(win->panel3, "Save."));
+        {
+            // A size that reaches past the slide is kept, after one warning.
+            Dialogs d;
+            if (k.past_the_slide) d.box("This chart may extend past the slide.", "Warning!");
+            vptest::press(vptest::button(win->panel3, "Save."));
+        }
         ASSERT_EQ(win->panel3, nullptr);
         ASSERT_EQ(win->slideinfo->GetItemCount(), 1);
         EXPECT_TRUE(guitest::pump_until([&] { return vptest::has_focus(win->slideinfo); }));
@@ -259,7 +265,11 @@ TEST_F(ChartFlow, SizesOutsideOneToTwoHundredInchesBecomeTenByTen) {
         continue_new(0, "", "", "");
         win->t4->SetValue(w);
         win->t5->SetValue(h);
-        vptest::press(vptest::button(win->panel3, "Save."));
+        {
+            Dialogs d;
+            d.box("This chart may extend past the slide.", "Warning!");
+            vptest::press(vptest::button(win->panel3, "Save."));
+        }
         ASSERT_EQ(win->panel3, nullptr);
         auto shapes = charts_of(g.prs->slides()[0]);
         ASSERT_EQ(shapes.size(), 1u);
@@ -269,6 +279,53 @@ TEST_F(ChartFlow, SizesOutsideOneToTwoHundredInchesBecomeTenByTen) {
         const Read r = read(shapes[0].chart());
         EXPECT_EQ(r.title, std::optional<std::string>(""));
         EXPECT_EQ(r.x_title, std::optional<std::string>(""));
+        Dialogs d;
+        d.save_question(wxID_NO);
+        wxCommandEvent close;
+        win->closeslide(close);
+        guitest::pump(20);
+    }
+}
+
+TEST_F(ChartFlow, ADefaultNewChartLiesInsideTheSlideOfARealDeck) {
+    struct Case {
+        const char* deck;
+        long slide;
+        const char* width;
+        const char* height;  // as the screen offers them
+    } cases[] = {
+        {"poi-keyframes.pptx", 0, "9", "6"},              // 4:3, the first place free
+        {"poi-keyframes.pptx", 2, "7", "4"},              // 4:3, placed at (3, 3)
+        {"shapecrawler-025_chart.pptx", 0, "10", "7"},  // A4
+        {"poi-EmbeddedAudio.pptx", 0, "10", "6"},         // 16:9
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.deck) + " slide " + std::to_string(c.slide + 1));
+        const fs::path source = corpus(c.deck);
+        if (!fs::exists(source)) GTEST_SKIP() << "corpus not found";
+        path = (dir / "real.pptx").string();
+        fs::copy_file(source, path, fs::copy_options::overwrite_existing);
+        open(path);
+        win->focus_and_select_slide(c.slide);
+        guitest::pump(20);
+        const auto before = charts_of(g.prs->slides()[static_cast<std::size_t>(c.slide)]).size();
+        continue_new(0, "Fits", "", "");
+        EXPECT_EQ(vptest::u8(win->t4->GetValue()), c.width);
+        EXPECT_EQ(vptest::u8(win->t5->GetValue()), c.height);
+        {
+            Dialogs none;  // no warning: any box would fail here
+            vptest::press(vptest::button(win->panel3, "Save."));
+        }
+        ASSERT_EQ(win->panel3, nullptr);
+        const auto charts = charts_of(g.prs->slides()[static_cast<std::size_t>(c.slide)]);
+        ASSERT_EQ(charts.size(), before + 1);
+        const auto& chart = charts.back();
+        EXPECT_GE(chart.left(), 0);
+        EXPECT_GE(chart.top(), 0);
+        EXPECT_LE(chart.left() + chart.width(), g.prs->slide_width());
+        EXPECT_LE(chart.top() + chart.height(), g.prs->slide_height());
+        Dialogs d;
+        d.save_question(wxID_NO);
         wxCommandEvent close;
         win->closeslide(close);
         guitest::pump(20);

@@ -474,7 +474,13 @@ TEST_F(ChartScreens, ClosersEmptyTheirSlotsAndGiveTheEditorItsKeysBack) {
             new_chart_screen();
         }
         wxPanel* screen = c.info ? win->panel3 : win->panel2;
-        vptest::press(vptest::button(screen, c.button));
+        {
+            // The title slide's placeholders, the text box and the chart leave
+            // no place on it where a new chart fits.
+            vptest::Dialogs d;
+            if (c.added) d.box("This chart may extend past the slide.", "Warning!");
+            vptest::press(vptest::button(screen, c.button));
+        }
         EXPECT_EQ(win->panel2, nullptr);
         EXPECT_EQ(win->panel3, nullptr);
         EXPECT_TRUE(win->panel->IsShown());
@@ -484,6 +490,9 @@ TEST_F(ChartScreens, ClosersEmptyTheirSlotsAndGiveTheEditorItsKeysBack) {
         EXPECT_TRUE(editor_keys_in_force());
         EXPECT_EQ(pptx::list_shapes(g.prs->slides()[0]).size(), before + c.added);
         EXPECT_EQ(static_cast<std::size_t>(win->slideinfo->GetItemCount()), before + c.added);
+        // Only a save changed the document; leaving it asks then, and No leaves the file as it was.
+        vptest::Dialogs d;
+        if (std::string(c.button) == "Save.") d.save_question(wxID_NO);
         wxCommandEvent close;
         win->closeslide(close);
         guitest::pump(20);

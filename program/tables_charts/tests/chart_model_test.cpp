@@ -2,6 +2,7 @@
 // sizes, the information rows, padding and the data handed to the deck.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -110,6 +111,53 @@ TEST(ChartData, ValuesAreHandedOverAsTheirTextsAndStaySo) {
     EXPECT_EQ(std::get<std::string>(series[0].values[1]), "5.0");
     const auto again = charts::chart_data(cats, series);
     EXPECT_EQ(again.series()[0].values, data.series()[0].values);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::int64_t kInch = 914400;
+
+// The size a new chart is offered: what fits where it would go, 10 by 10
+// inches at most.
+TEST(ChartDefaultSize, TheLargestWholeSizeThatFitsWhereTheChartGoes) {
+    struct Case {
+        const char* what;
+        double slide_width, slide_height;  // inches
+        std::optional<std::array<std::int64_t, 4>> shape;  // left, top, width, height in EMU
+        std::array<int, 2> size;
+        bool fits;
+    } cases[] = {
+        {"a large slide", 20, 20, std::nullopt, {10, 10}, true},
+        {"exactly large enough", 11, 11, std::nullopt, {10, 10}, true},
+        {"16:9", 13.333, 7.5, std::nullopt, {10, 6}, true},
+        {"4:3", 10, 7.5, std::nullopt, {9, 6}, true},
+        // A shape over the first place: the chart goes to (3, 3) inches.
+        {"4:3, the first place taken", 10, 7.5, std::array<std::int64_t, 4>{kInch / 2, kInch / 2, 2 * kInch, 2 * kInch},
+         {7, 4}, true},
+        {"too small for any chart", 1.5, 1.5, std::nullopt, {10, 10}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pptx::Presentation prs;
+        auto slide = prs.slides().add_slide(prs.slide_layouts()[6]);
+        for (auto& ph : slide.placeholders()) ph.delete_shape();
+        if (c.shape) {
+            const auto& [l, t, w, h] = *c.shape;
+            slide.shapes().add_shape("rect", pptx::Emu(l), pptx::Emu(t), pptx::Emu(w), pptx::Emu(h));
+        }
+        const auto width = pptx::Inches(c.slide_width).emu(), height = pptx::Inches(c.slide_height).emu();
+        const auto size = charts::default_chart_size(slide, width, height);
+        EXPECT_EQ(size, c.size);
+        const auto placed = charts::place_chart(slide, size[0], size[1], width, height);
+        EXPECT_EQ(placed.inside, c.fits);
+        // One inch more either way would not fit (or the size is the most offered).
+        if (placed.inside) {
+            EXPECT_TRUE(size[0] == 10 || !charts::place_chart(slide, size[0] + 1, size[1], width, height).inside);
+            EXPECT_TRUE(size[1] == 10 || !charts::place_chart(slide, size[0], size[1] + 1, width, height).inside);
+        }
+    }
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ target_compile_definitions(chart_flow_test PRIVATE VANDREL_CORPUS="${CMAKE_SOURC
 vandrel_add_gui_test(chart_flow COMMAND $<TARGET_FILE:chart_flow_test>)
 set_tests_properties(chart_flow PROPERTIES TIMEOUT 300 RESOURCE_LOCK soffice ENVIRONMENT "ALSOFT_DRIVERS=null")
 
-# Out of process, through the accessibility bus, as a screen reader drives it.
-vandrel_add_gui_test(chart_atspi ATSPI COMMAND /usr/bin/python3 ${_chart_tests}/chart_atspi.py
+# Out of process, through the accessibility bus, as a screen reader drives it,
+# with a window manager as on a desktop (which decides when focus events come).
+vandrel_add_gui_test(chart_atspi ATSPI WM COMMAND /usr/bin/python3 ${_chart_tests}/chart_atspi.py
   $<TARGET_FILE:vandrel-presentation> $<TARGET_FILE:e2e_make_deck>)
 set_tests_properties(chart_atspi PROPERTIES TIMEOUT 240 RESOURCE_LOCK soffice ENVIRONMENT "ALSOFT_DRIVERS=null")

@@ -23,8 +23,8 @@ std::string description(wxGrid* grid) {
 
 bool spoken(const std::string& text) { return speechcapture::wait_for_line(text, 4000); }
 
-// Counts the changes of the grid's accessible description: one per
-// announcement that a screen reader would read.
+// Counts the changes of the grid's accessible description, which a screen
+// reader would read besides the program's own speech.
 struct DescriptionChanges {
     AtkObject* acc;
     int count = 0;
@@ -60,7 +60,7 @@ TEST_F(Editor, OpensTheTableAsAReadOnlyGridAndAnnouncesTheFirstCell) {
     EXPECT_EQ(win->col, 0);
     EXPECT_TRUE(guitest::pump_until([&] { return has_focus(grid); }));
     EXPECT_TRUE(spoken("1 1: Item"));
-    EXPECT_EQ(description(grid), "1 1: Item");
+    EXPECT_EQ(description(grid), "");  // heard once, through the speech
     ASSERT_NE(win->nosavebutton, nullptr);
     EXPECT_EQ(u8(win->nosavebutton->GetLabel()), "Close.");
 
@@ -89,7 +89,6 @@ TEST_F(Editor, AMoveAnnouncesColumnRowAndTextAndSetsTheCurrentCell) {
         EXPECT_EQ(win->row, m.r);
         EXPECT_EQ(win->col, m.c);
         EXPECT_TRUE(spoken(m.said));
-        EXPECT_EQ(description(grid), m.said);
     }
     // The grid's own keys move its cursor; each move is announced.
     speechcapture::clear();
@@ -103,6 +102,16 @@ TEST_F(Editor, AMoveAnnouncesColumnRowAndTextAndSetsTheCurrentCell) {
     key(WXK_RIGHT);
     EXPECT_TRUE(spoken("2 1: Quantity"));
     EXPECT_EQ(u8(grid->GetCellValue(0, 1)), "Qty");
+    // An empty cell, or one of blanks alone, is heard as a word.
+    for (const char* empty : {"", " \n"}) {
+        win->tab->cell(1, 1).set_text(empty);
+        speechcapture::clear();
+        grid->SetGridCursor(1, 1);
+        guitest::pump(20);
+        EXPECT_TRUE(spoken("2 2: blank")) << "cell text " << testing::PrintToString(empty);
+        grid->SetGridCursor(0, 0);
+        guitest::pump(20);
+    }
 }
 
 TEST_F(Editor, AMoveWithoutASpeechServerStillSetsTheCurrentCell) {
@@ -129,7 +138,6 @@ TEST_F(Editor, AMoveWithoutASpeechServerStillSetsTheCurrentCell) {
     EXPECT_EQ(win->table->GetGridCursorCol(), 2);
     EXPECT_EQ(win->row, 1);
     EXPECT_EQ(win->col, 2);
-    EXPECT_EQ(description(win->table), "3 2: Total");
     // Enter then rewrites the cell that was moved to.
     dialogs.answers.push_back({"Sum", wxID_OK});
     key(WXK_RETURN);
@@ -147,7 +155,7 @@ TEST_F(Editor, EachMoveIsAnnouncedOnceHoweverOftenTheEditorOpened) {
         speechcapture::clear();
         win->table->SetGridCursor(1, 1);
         guitest::pump(20);
-        EXPECT_EQ(changes.count, 1);
+        EXPECT_EQ(changes.count, 0);
         ASSERT_TRUE(spoken("2 2: 2"));
         guitest::pump(500);  // a second announcement would have come by now
         EXPECT_EQ(speechcapture::lines(), std::vector<std::string>{"2 2: 2"});
@@ -163,6 +171,12 @@ TEST_F(Editor, EnterRewritesTheCurrentCellThroughThePrompt) {
     open_table(0, 1);
     win->table->SetGridCursor(1, 1);
     guitest::pump(20);
+    // OK on the text as offered leaves the cell alone: nothing is written.
+    dialogs.answers.push_back({"2", wxID_OK});
+    key(WXK_RETURN);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].field, "2");
+    EXPECT_FALSE(g.prs->is_modified());
     struct {
         const char* what;
         std::string answer;
@@ -183,7 +197,7 @@ TEST_F(Editor, EnterRewritesTheCurrentCellThroughThePrompt) {
         EXPECT_TRUE(dialogs.shown[0].prompt);
         EXPECT_EQ(dialogs.shown[0].title, "Please enter the new value of the cell.");
         EXPECT_EQ(dialogs.shown[0].text, c.before);
-        EXPECT_EQ(dialogs.shown[0].field, "");
+        EXPECT_EQ(dialogs.shown[0].field, c.before) << "offered as it stands";
         EXPECT_EQ(win->tab->cell(1, 1).text(), c.after);
         EXPECT_EQ(win->row, 1);
         EXPECT_EQ(win->col, 1);
@@ -274,25 +288,28 @@ TEST_F(Editor, CloseReturnsToTheElementsListWithTheEditorKeys) {
     EXPECT_EQ(doc_cells(pptx::list_shapes(saved.slides()[0])[1].table()), expected);
 }
 
-TEST_F(Editor, TheScreenReaderHearsATableAndTheCurrentCell) {
+TEST_F(Editor, TheScreenReaderHearsATableWhoseCellsTheProgramSpeaks) {
     write_deck(deck, kTwoByThree);
     open(deck);
     open_table(0, 1);
     AtkObject* acc = accessible(win->table);
     EXPECT_STREQ(atk_object_get_name(acc), "Table.");
     EXPECT_EQ(atk_object_get_role(acc), ATK_ROLE_TABLE);
-    EXPECT_EQ(description(win->table), "1 1: Name");
     AtkStateSet* states = atk_object_ref_state_set(acc);
     EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_FOCUSED));
     g_object_unref(states);
+    // The keyboard passes the grid's own unnamed window by for its cells.
+    EXPECT_FALSE(gtk_widget_get_can_focus(win->table->m_wxwindow));
+    EXPECT_TRUE(gtk_widget_get_can_focus(win->table->GetGridWindow()->m_wxwindow));
+    // Moves and rewrites change nothing the screen reader would read again.
+    DescriptionChanges changes(win->table);
     win->table->SetGridCursor(1, 2);
     guitest::pump(20);
-    EXPECT_EQ(description(win->table), "3 2: Total");
-    EXPECT_STREQ(atk_object_get_name(acc), "Table.");
-    // A rewritten cell is read with its new text.
     dialogs.answers.push_back({"Sum", wxID_OK});
     key(WXK_RETURN);
-    EXPECT_EQ(description(win->table), "3 2: Sum");
+    EXPECT_STREQ(atk_object_get_name(acc), "Table.");
+    EXPECT_EQ(description(win->table), "");
+    EXPECT_EQ(changes.count, 0);
 }
 
 // A table the grid cannot mirror is read in full before anything changes:

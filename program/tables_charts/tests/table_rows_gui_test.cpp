@@ -94,10 +94,10 @@ TEST_F(Rows, EveryEntryChangesTheDocumentAndTheGridAlike) {
         expect_mirror(step);
     }
     EXPECT_TRUE(dialogs.shown.empty());
-    // An inserted cell is current after "left": announced with nothing after ": ".
+    // An inserted cell is current after "left": empty, so heard as blank.
     move(0, 0);
     choose("Insert Column to the left.");
-    EXPECT_EQ(win->cell_announcement(), "1 1: ");
+    EXPECT_EQ(win->cell_announcement(), "1 1: blank");
     // Cells the menu inserted are read-only like the rest: typing changes nothing.
     key('Z');
     key('z', false, wxEVT_CHAR);

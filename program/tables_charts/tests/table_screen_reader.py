@@ -2,8 +2,8 @@
 """The table editor out of process, read the way a screen reader reads it.
 
 On a real deck: the element menu of a table, "Table.", the grid heard as a
-table named "Table." with the current cell as its description, Return and
-the cell prompt, a new text typed and OK, the grid's menu through the
+table named "Table." with each cell moved to spoken, Return and the cell
+prompt, a new text typed and OK, the grid's menu through the
 context-menu key, "Close.", Ctrl+S; the saved file then holds the new text in
 that cell and every other cell as it was, and each cell moved to was spoken.
 
@@ -23,13 +23,19 @@ MENU = ["Insert Column to the right.", "Insert Column to the left.", "Insert row
 PROMPT = "Please enter the new value of the cell."
 
 
-def focused_with(app, name, description=None):
+def focused_with(app, name):
     a = app.focused()
-    if a is None or a.name != name:
-        return None
-    if description is not None and a.description != description:
-        return None
-    return a
+    return a if a is not None and a.name == name else None
+
+
+def spoken():
+    capture = os.environ.get("SPEECH_CAPTURE_FILE")
+    return open(capture, encoding="utf-8").read().splitlines() if capture else []
+
+
+def spoken_after(text, before):
+    """`text` was spoken after the first `before` lines."""
+    return wait_for(lambda: text in spoken()[before:], 8)
 
 
 def run(launcher, table_deck, home):
@@ -53,15 +59,16 @@ def run(launcher, table_deck, home):
             return
         item.queryAction().doAction(0)
 
-        grid = wait_for(lambda: focused_with(app, "Table.", "1 1: Item"), 8)
-        check(grid is not None, "the focused object is heard as \"Table.\", on \"1 1: Item\" (got %r, %r)"
-              % (app.focused_name(), app.focused() and app.focused().description))
+        grid = wait_for(lambda: focused_with(app, "Table."), 8)
+        check(grid is not None, "the focused object is heard as \"Table.\" (got %r)" % app.focused_name())
         if grid is None:
             return
         check(grid.getRole() == pyatspi.ROLE_TABLE, "it is a table (got %s)" % grid.getRoleName())
+        check(spoken_after("1 1: Item", 0), "the first cell is spoken (spoken: %r)" % spoken())
+        check(not grid.description, "the cell is not also the grid's description: %r" % grid.description)
+        before = len(spoken())
         app.key(KEY_RIGHT)
-        check(wait_for(lambda: focused_with(app, "Table.", "2 1: Cost"), 5) is not None,
-              "Right moves to \"2 1: Cost\" (got %r)" % (app.focused() and app.focused().description))
+        check(spoken_after("2 1: Cost", before), "Right speaks \"2 1: Cost\" (spoken: %r)" % spoken())
 
         # Return: the prompt, a new text typed, OK.
         app.key(KEY_RETURN)
@@ -76,15 +83,16 @@ def run(launcher, table_deck, home):
         if field is None:
             return
         check(app.label_shown("Cost"), "the prompt shows the cell's text as its caption")
-        check(field.queryText().getText(0, -1) == "", "the prompt's field starts empty")
+        check(field.queryText().getText(0, -1) == "Cost", "the prompt's field starts with the cell's text")
         Atspi.generate_keyboard_event(0, "Price", Atspi.KeySynthType.STRING)
         check(wait_for(lambda: field.queryText().getText(0, -1) == "Price", 5), "the new text is typed")
         ok = app.find(pyatspi.ROLE_PUSH_BUTTON, "OK") or app.find(pyatspi.ROLE_PUSH_BUTTON, "_OK")
         check(ok is not None, "the prompt has an OK button")
+        before = len(spoken())
         ok.queryAction().doAction(0)
-        check(wait_for(lambda: focused_with(app, "Table.", "2 1: Price"), 8) is not None,
-              "back on the grid, the cell reads \"2 1: Price\" (got %r, %r)"
-              % (app.focused_name(), app.focused() and app.focused().description))
+        check(wait_for(lambda: focused_with(app, "Table."), 8) is not None and spoken_after("2 1: Price", before),
+              "back on the grid, the cell is spoken as \"2 1: Price\" (focused %r, spoken %r)"
+              % (app.focused_name(), spoken()))
 
         # The context-menu key on the grid: its six entries; a row below.
         app.key(KEY_MENU)
@@ -92,11 +100,11 @@ def run(launcher, table_deck, home):
         below = app.wait_find(pyatspi.ROLE_MENU_ITEM, "Insert row below.", 5)
         entries = [a.name for a in walk(app.app) if a.getRole() == pyatspi.ROLE_MENU_ITEM]
         check(entries == MENU, "the grid's menu lists its six entries in order (got %r)" % entries)
+        before = len(spoken())
         if below is not None:
             below.queryAction().doAction(0)
-        check(wait_for(lambda: focused_with(app, "Table.", "2 1: Price"), 5) is not None,
-              "after the menu the grid keeps its cell (got %r, %r)"
-              % (app.focused_name(), app.focused() and app.focused().description))
+        check(wait_for(lambda: focused_with(app, "Table."), 5) is not None and spoken_after("2 1: Price", before),
+              "after the menu the grid keeps its cell (focused %r, spoken %r)" % (app.focused_name(), spoken()))
 
         # "Close.", then Ctrl+S in the presentation editor.
         app.press(pyatspi.ROLE_PUSH_BUTTON, "Close.")
@@ -105,11 +113,6 @@ def run(launcher, table_deck, home):
               % app.focused_name())
         app.save_and_exit()
 
-    capture = os.environ.get("SPEECH_CAPTURE_FILE")
-    if capture:
-        spoken = open(capture, encoding="utf-8").read().splitlines()
-        for said in ("1 1: Item", "2 1: Cost", "2 1: Price"):
-            check(said in spoken, "%r was spoken (spoken: %r)" % (said, spoken))
     cells = subprocess.check_output([table_deck, "cells", deck], text=True)
     check(cells == "Item\tPrice\tTotal\n\t\t\nTea\t2\t4\n", "the saved table: %r" % cells)
 
