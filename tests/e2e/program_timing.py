@@ -17,22 +17,48 @@ import tempfile
 import time
 
 import pyatspi
-from atspi_app import App, CONTROL_L_KEYCODE
+from atspi_app import App, CONTROL_L_KEYCODE, wait_for
 from gi.repository import Atspi
 
 RUNS = 5
 
 
-def focused_names(app):
+def objects(app):
+    """The accessible objects of the program; of a list, only its selected
+    row, as walking ten thousand rows would take longer than what is timed."""
     stack = [app]
     while stack:
         a = stack.pop()
         try:
-            if a.getState().contains(pyatspi.STATE_FOCUSED):
-                yield a.name
+            if a.getRole() == pyatspi.ROLE_LIST:
+                sel = a.querySelection()
+                if sel.nSelectedChildren > 0:
+                    stack.append(sel.getSelectedChild(0))
+                continue
+            yield a
             stack.extend(a.getChildAtIndex(i) for i in range(a.childCount))
         except Exception:  # the tree changes while the screen is built
             continue
+
+
+def focused_names(app):
+    for a in objects(app):
+        if a.getState().contains(pyatspi.STATE_FOCUSED):
+            yield a.name
+
+
+def answer_saved(app):
+    """Presses OK on the "Presentation Saved." box."""
+    def ok_button():
+        found = [a for a in objects(app.app)]
+        if not any(a.getRole() == pyatspi.ROLE_LABEL and a.name == "Presentation Saved." for a in found):
+            return None
+        return next((a for a in found if a.getRole() == pyatspi.ROLE_PUSH_BUTTON and a.name in ("OK", "_OK")), None)
+    button = wait_for(ok_button, 30)
+    if button is None:
+        raise RuntimeError("no \"Presentation Saved.\" after Ctrl+S")
+    button.queryAction().doAction(0)
+    wait_for(lambda: ok_button() is None, 10)
 
 
 def start_to_first_row(launcher, home, deck, count):
@@ -46,8 +72,13 @@ def start_to_first_row(launcher, home, deck, count):
     app.proc = subprocess.Popen([launcher, deck], cwd=home, env=env)
     app.app, app._ready = None, lambda a: True
     while time.monotonic() - start < 60:
-        if app.app is None:
-            app.app = app._find_app()
+        if app.proc.poll() is not None:
+            raise RuntimeError("the program ended (status %s) before its first row" % app.proc.returncode)
+        try:
+            if app.app is None:
+                app.app = app._find_app()
+        except Exception:  # another program on the bus is going away
+            pass
         if app.app is not None and expected in focused_names(app.app):
             return time.monotonic() - start, app
         time.sleep(0.002)
@@ -70,8 +101,7 @@ def ctrl_s_to_replaced(app, deck):
             pass
         time.sleep(0.0005)
     took = time.monotonic() - start
-    if not app.answer_box("Presentation Saved.", 30):
-        raise RuntimeError("no \"Presentation Saved.\" after Ctrl+S")
+    answer_saved(app)
     return took
 
 
@@ -92,12 +122,9 @@ def main():
             starts, saves = [], []
             for _ in range(RUNS):
                 took, app = start_to_first_row(launcher, home, deck, count)
-                with app:
+                with app:  # ends the program
                     starts.append(took)
                     saves.append(ctrl_s_to_replaced(app, deck))
-                    app.press(pyatspi.ROLE_PUSH_BUTTON, "Close.")
-                    app.press(pyatspi.ROLE_PUSH_BUTTON, "Exit!")
-                    app.wait_exit()
             print(figures("%d slides, start to first row heard" % count, starts), flush=True)
             print(figures("%d slides, Ctrl+S to file replaced" % count, saves), flush=True)
         print("load average after: %.2f %.2f %.2f" % os.getloadavg(), flush=True)
