@@ -56,6 +56,9 @@ public:
                          : inflateInit2(zs.get(), -MAX_WBITS);
         }
         if (rc != Z_OK) throw Error("Not enough memory to pack or unpack the document.");
+        // A reset keeps what the last member left of its input: none of it is ours.
+        zs->next_in = nullptr;
+        zs->avail_in = 0;
         return Lease{*this, std::move(zs)};
     }
 

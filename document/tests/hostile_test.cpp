@@ -247,3 +247,4 @@ TEST(HostileZip, AMemberThatFailsItsCrcIsRefused) {
 }
 
 }  // namespace
+

@@ -198,6 +198,41 @@ TEST(ZipWriter, EveryFormReadsBackThroughLibzip) {
     }
 }
 
+// Unpacking takes exactly the size the directory gives; a stream that ends
+// before its stored bytes do is read as libzip reads it, and what is left of
+// its input is nothing to the next member unpacked with the same stream.
+TEST(ZipCodec, InflatesExactlyAndLeavesNothingBehind) {
+    std::string content;
+    for (int i = 0; i < 500; ++i) content += "<a:t>run " + std::to_string(i) + "</a:t>";
+    const std::string deflated = pptx::detail::pack(content, false).data;
+    struct Case {
+        const char* what;
+        std::string stored;
+        std::size_t size;
+        bool whole;
+    };
+    const std::vector<Case> cases{
+        {"exact", deflated, content.size(), true},
+        {"cut short", deflated.substr(0, deflated.size() / 2), content.size(), false},
+        {"longer than said", deflated, content.size() - 1, false},
+        {"shorter than said", deflated, content.size() + 1, false},
+        {"bytes after the stream", deflated + std::string(4096, '\x5A'), content.size(), true},
+        {"no stream", std::string(64, '\xFF'), content.size(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            auto stored = std::make_unique<std::string>(c.stored);  // gone before the next member
+            std::string out(c.size, '\0');
+            EXPECT_EQ(pptx::detail::inflate_exactly(*stored, out), c.whole);
+            if (c.whole) EXPECT_EQ(out, content);
+        }
+        std::string next(content.size(), '\0');
+        EXPECT_TRUE(pptx::detail::inflate_exactly(deflated, next)) << "after a member that was " << c.what;
+        EXPECT_EQ(next, content);
+    }
+}
+
 // A name without the UTF-8 flag that is not UTF-8 is in the PC code page, as
 // libzip reads it.
 TEST(ZipReader, NamesWithoutTheUtf8FlagReadAsLibzipReadsThem) {

@@ -50,7 +50,8 @@ public:
 
 private:
     wxString OnGetItemText(long row, long) const override {
-        return row >= 0 && static_cast<std::size_t>(row) < rows_.size() ? rows_[static_cast<std::size_t>(row)] : wxString();
+        const auto at = static_cast<std::size_t>(row);
+        return row >= 0 && at < rows_.size() ? rows_[at] : wxString();
     }
     std::vector<wxString> rows_;
 };
